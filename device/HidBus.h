@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/HidReportModel.h"
+
+struct HidAttributes {
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    uint16_t versionNumber = 0;  // the USB device release (bcdDevice)
+};
+
+struct HidOpenFlags {
+    bool read = true;
+    bool write = true;
+    bool overlapped = true;
+    bool exclusive = false;
+};
+
+enum class HidIoStatus {
+    Ok,
+    Timeout,
+    Aborted,  // Abort() was called, before or during the wait
+    Failed,   // the device is gone or refused the transfer
+};
+
+// One opened HID interface (one top-level collection). Read and Write may run at once from two
+// threads; Abort may come from any thread.
+class IHidChannel {
+public:
+    virtual ~IHidChannel() = default;
+
+    virtual const HidAttributes& Attributes() const = 0;
+    virtual const HidCollectionDescription& Description() const = 0;
+
+    // Moves one whole report. timeoutMs -1 waits without limit.
+    virtual HidIoStatus Write(const uint8_t* data, size_t length, int timeoutMs, size_t& transferred) = 0;
+    // Reads one input report of this collection (reports of other collections of the same
+    // interface are never seen here).
+    virtual HidIoStatus Read(uint8_t* buffer, size_t length, int timeoutMs, size_t& transferred) = 0;
+
+    // Wakes every call waiting on this channel now and makes every later call fail at once.
+    virtual void Abort() = 0;
+};
+
+// Where interfaces are found and opened: the hidraw nodes of the system, or simulated devices.
+class IHidBus {
+public:
+    virtual ~IHidBus() = default;
+
+    // The interface paths of all present HID interfaces, one per top-level collection.
+    virtual bool EnumeratePaths(std::vector<std::string>& paths) = 0;
+
+    // nullptr when the path cannot be opened or its attributes or description cannot be had.
+    virtual std::shared_ptr<IHidChannel> Open(const std::string& path, const HidOpenFlags& flags) = 0;
+};

@@ -1,0 +1,89 @@
+#include "device/HidPath.h"
+
+#include <cstddef>
+
+namespace {
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    c = Lower(c);
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+size_t FindNoCase(std::string_view text, std::string_view marker) {
+    if (marker.size() > text.size()) {
+        return std::string_view::npos;
+    }
+    for (size_t i = 0; i + marker.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < marker.size() && Lower(text[i + k]) == marker[k]) {
+            ++k;
+        }
+        if (k == marker.size()) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Reads a number the way "%x" does (leading white space, an optional sign, an optional "0x"), but keeps
+// only the low 16 bits as it goes, so any number of digits is well defined.
+uint16_t ReadHex(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i + 2 < text.size() && text[i] == '0' && Lower(text[i + 1]) == 'x' && HexDigit(text[i + 2]) >= 0) {
+        i += 2;
+    }
+    uint16_t value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0) {
+            break;
+        }
+        value = static_cast<uint16_t>((value << 4) | digit);
+    }
+    return negative ? static_cast<uint16_t>(0u - value) : value;
+}
+
+uint16_t ParseAfter(std::string_view path, std::string_view marker) {
+    const size_t at = FindNoCase(path, marker);
+    if (at == std::string_view::npos) {
+        return 0;
+    }
+    return ReadHex(path.substr(at + marker.size()));
+}
+
+}  // namespace
+
+uint16_t ParseVid(std::string_view path) {
+    return ParseAfter(path, "vid_");
+}
+uint16_t ParsePid(std::string_view path) {
+    return ParseAfter(path, "pid_");
+}
+uint16_t ParseInterface(std::string_view path) {
+    return ParseAfter(path, "&mi_");
+}
+uint16_t ParseCollection(std::string_view path) {
+    return ParseAfter(path, "&col");
+}

@@ -1,0 +1,279 @@
+#include "tools/ctl/Ctl.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <span>
+
+#include "device/DeviceProtocol.h"
+#include "device/WireTrace.h"
+#include "sim/SimBus.h"
+#include "tools/ctl/CtlDevices.h"
+
+namespace ctl {
+namespace {
+
+void Error(std::ostream& err, std::string_view message) {
+    err << "mousesorvekctl: error: " << message << '\n';
+}
+
+std::string ResultText(int result) {
+    switch (result) {
+        case CDeviceProtocol::kRejected:
+            return "the device rejected it (status 0xff)";
+        case CDeviceProtocol::kFailed:
+            return "the device reported a failure (status 0xfe)";
+        case CDeviceProtocol::kRefused:
+            return "no answer from the device";
+        case CDeviceProtocol::kWriteFailed:
+            return "the report could not be written";
+        case CDeviceProtocol::kBadArgument:
+            return "bad argument";
+        default:
+            return "unexpected result";
+    }
+}
+
+// Reports a failed command; true when `result` was a success.
+bool Check(std::ostream& err, const char* command, int result) {
+    if (result == CDeviceProtocol::kOk) {
+        return true;
+    }
+    Error(err, fmt::format("{} failed: result {}: {}", command, result, ResultText(result)));
+    return false;
+}
+
+std::string HexBytes(std::span<const uint8_t> bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i != 0) {
+            text.push_back(' ');
+        }
+        text += fmt::format("{:02x}", bytes[i]);
+    }
+    return text;
+}
+
+void HexDump(std::ostream& out, std::span<const uint8_t> bytes, uint32_t address) {
+    for (size_t row = 0; row < bytes.size(); row += 16) {
+        const size_t n = std::min<size_t>(16, bytes.size() - row);
+        out << fmt::format("{:04x}: {}\n", address + row, HexBytes(bytes.subspan(row, n)));
+    }
+}
+
+// What the bytes of the information record mean, where the device kind says so.
+void PrintInfo(std::ostream& out, DeviceKind kind,
+               std::span<const uint8_t, CDeviceProtocol::kDeviceInfoSize> r) {
+    out << "record: " << HexBytes(r) << '\n';
+    if (kind == DeviceKind::Mouse || kind == DeviceKind::WirelessMouse || kind == DeviceKind::Keyboard) {
+        out << fmt::format("key slots: {}\n", r[5]);
+        out << fmt::format("macro area: {} x 128 = {} bytes\n", r[6], r[6] * 128);
+    }
+    if (kind == DeviceKind::Mouse || kind == DeviceKind::WirelessMouse) {
+        out << fmt::format("lowest resolution: {}\n", r[14] | (r[15] << 8));
+    }
+}
+
+std::optional<SupportedInterface> FindTarget(const CtlOptions& options, const CtlContext& context,
+                                             std::ostream& err) {
+    const auto found = FindSupportedInterfaces(context.bus, context.simulated);
+    int devices = 0;
+    for (const auto& item : found) {
+        if (item.role != ChannelRole::Command) {
+            continue;
+        }
+        if (item.device == options.device) {
+            return item;
+        }
+        ++devices;
+    }
+    if (devices == 0) {
+        Error(err, context.simulated ? "no supported device found"
+                                     : "no supported device found (try --virtual mouse for a simulated one)");
+    } else {
+        Error(err, fmt::format("no device {}: {} supported device{} found (0-{})", options.device, devices,
+                               devices == 1 ? "" : "s", devices - 1));
+    }
+    return std::nullopt;
+}
+
+int RunList(const CtlContext& context, std::ostream& out, std::ostream& err) {
+    const auto found = FindSupportedInterfaces(context.bus, context.simulated);
+    if (found.empty()) {
+        Error(err, "no supported device found");
+        return kExitDevice;
+    }
+    for (const auto& item : found) {
+        out << fmt::format("{}\t{}\t{}\t{}\t{:04x}/{:04x}\n", item.device, item.path,
+                           DeviceKindName(item.kind), ChannelRoleName(item.role), item.usagePage, item.usage);
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunCommand(const CtlOptions& options, const CtlContext& context, std::ostream& out, std::ostream& err) {
+    if (options.command == "list") {
+        return RunList(context, out, err);
+    }
+
+    // Every argument is checked before the device is even opened: a bad one sends nothing.
+    uint32_t address = 0;
+    uint32_t length = 0;
+    std::vector<uint8_t> data;
+    if (options.command == "read-mem" || options.command == "write-mem") {
+        auto a = ParseNumber(options.args[0], 0xFFFFFFFFu);
+        if (!a) {
+            Error(err, fmt::format("bad address '{}': give a decimal or 0x-hex number", options.args[0]));
+            return kExitUsage;
+        }
+        address = *a;
+        if (options.command == "read-mem") {
+            auto n = ParseNumber(options.args[1], 0xFFFFFFFFu);
+            if (!n || *n == 0) {
+                Error(err, fmt::format("bad length '{}': give a decimal or 0x-hex number from 1",
+                                       options.args[1]));
+                return kExitUsage;
+            }
+            length = *n;
+        } else {
+            std::string error;
+            auto bytes = ParseHexBytes(options.args[1], error);
+            if (!bytes) {
+                Error(err, error);
+                return kExitUsage;
+            }
+            data = std::move(*bytes);
+            length = static_cast<uint32_t>(data.size());
+        }
+        if (static_cast<uint64_t>(address) + length > CDeviceProtocol::kMemorySize) {
+            Error(err, fmt::format("address 0x{:x} + length {} is beyond the device memory (0x10000 bytes)",
+                                   address, length));
+            return kExitUsage;
+        }
+    }
+
+    auto target = FindTarget(options, context, err);
+    if (!target) {
+        return kExitDevice;
+    }
+    CDeviceProtocol protocol(context.bus);
+    if (!protocol.OpenChannel(target->path)) {
+        Error(err, fmt::format("cannot open {}", target->path));
+        return kExitDevice;
+    }
+    protocol.SetLongTimeout(target->kind == DeviceKind::WirelessMouse);
+
+    // Once Begin went through, End is sent even after a failed step, so the device is not left
+    // waiting in a configuration sequence.
+    auto endAfterFailure = [&] { protocol.End(); };
+
+    if (options.command == "info") {
+        std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize> info{};
+        if (!Check(err, "Begin", protocol.Begin())) {
+            return kExitDevice;
+        }
+        if (!Check(err, "ReadDeviceInfo", protocol.ReadDeviceInfo(info))) {
+            endAfterFailure();
+            return kExitDevice;
+        }
+        if (!Check(err, "End", protocol.End())) {
+            return kExitDevice;
+        }
+        const HidAttributes& attributes = protocol.Channel().Attributes();
+        out << fmt::format("device {}: {} {}\n", target->device, DeviceKindName(target->kind), target->path);
+        out << fmt::format("vendor 0x{:04x} product 0x{:04x} release 0x{:04x}\n", attributes.vendorId,
+                           attributes.productId, attributes.versionNumber);
+        PrintInfo(out, target->kind, info);
+        return kExitOk;
+    }
+    if (options.command == "read-mem") {
+        std::vector<uint8_t> buffer(length);
+        if (!Check(err, "ReadMemory", protocol.ReadMemory(buffer, address))) {
+            return kExitDevice;
+        }
+        HexDump(out, buffer, address);
+        return kExitOk;
+    }
+    if (options.command == "write-mem") {
+        if (!Check(err, "Begin", protocol.Begin())) {
+            return kExitDevice;
+        }
+        if (!Check(err, "WriteMemory", protocol.WriteMemory(data, address))) {
+            endAfterFailure();
+            return kExitDevice;
+        }
+        if (!Check(err, "End", protocol.End())) {
+            return kExitDevice;
+        }
+        out << fmt::format("wrote {} byte{} at 0x{:04x}\n", data.size(), data.size() == 1 ? "" : "s",
+                           address);
+        return kExitOk;
+    }
+    // key-table
+    std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize> info{};
+    if (!Check(err, "Begin", protocol.Begin())) {
+        return kExitDevice;
+    }
+    if (!Check(err, "ReadDeviceInfo", protocol.ReadDeviceInfo(info))) {
+        endAfterFailure();
+        return kExitDevice;
+    }
+    const int slots = info[5];
+    if (!protocol.SetBlockSize(slots * 3)) {
+        Error(err, fmt::format("the device reports {} key slots, more than a key table holds (170)", slots));
+        endAfterFailure();
+        return kExitDevice;
+    }
+    std::vector<uint8_t> table(CDeviceProtocol::kMaxBlockSize);
+    if (!Check(err, "ReadKeyTable", protocol.ReadKeyTable(table))) {
+        endAfterFailure();
+        return kExitDevice;
+    }
+    if (!Check(err, "End", protocol.End())) {
+        return kExitDevice;
+    }
+    for (int slot = 0; slot < slots; ++slot) {
+        out << fmt::format("{}\t{}\n", slot,
+                           HexBytes(std::span(table).subspan(static_cast<size_t>(slot) * 3, 3)));
+    }
+    return kExitOk;
+}
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string error;
+    auto options = ParseCtlArgs(args, std::getenv("MOUSESORVEK_VIRTUAL_DEVICES"), error);
+    if (!options) {
+        Error(err, error);
+        err << "run 'mousesorvekctl --help' for the commands\n";
+        return kExitUsage;
+    }
+    if (options->help) {
+        out << UsageText();
+        return kExitOk;
+    }
+    CtlContext context;
+    if (options->virtualKinds) {
+        std::vector<DeviceKind> kinds;
+        if (!sim::ParseVirtualKinds(*options->virtualKinds, kinds, error)) {
+            Error(err, error);
+            return kExitUsage;
+        }
+        context.bus = sim::MakeVirtualBus(kinds);
+        context.simulated = true;
+    }
+    if (options->traceFile) {
+        if (!wiretrace::Open(*options->traceFile)) {
+            Error(err, fmt::format("cannot open the trace file {}", *options->traceFile));
+            return kExitUsage;
+        }
+    } else {
+        wiretrace::ConfigureFromEnvironment();
+    }
+    const int code = RunCommand(*options, context, out, err);
+    wiretrace::Close();
+    return code;
+}
+
+}  // namespace ctl
