@@ -16,7 +16,7 @@ Json::Value TenKilobyteDocument() {
     root["profilename"] = "Benchmark";
     root["profileUUID"] = "2026_12_12_10_00_00_000";
     Json::Value& device = root["Device"][0];
-    for (int key = 0; key < 126; ++key) {
+    for (int key = 0; key < 64; ++key) {
         device["KeyList"][key]["Assignment"] = 0x200000 + key;
         device["KeyList"][key]["DefaultAssignment"] = 0x200000 + key;
     }
@@ -43,7 +43,7 @@ void BM_JsonWriteFlushed(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(file.WriteJsonFile(doc, path));
     }
-    state.counters["bytes"] = static_cast<double>(CJsonFile::StyledText(doc).size());
+    state.SetLabel(std::to_string(CJsonFile::StyledText(doc).size()) + " bytes");
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_JsonWriteFlushed)->Unit(benchmark::kMicrosecond)->UseRealTime();

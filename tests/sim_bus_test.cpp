@@ -270,8 +270,17 @@ TEST(SimDeviceControlsTest, DeviceSideChangesUpdateMemoryAndNotify) {
         }
         ASSERT_TRUE(c.action(*firmware));
         EXPECT_EQ(firmware->ReadMemory(c.address, 1)[0], c.after);
-        EXPECT_THAT(Drain(*notify), ElementsAreArray(c.reports));
+        const std::vector<Bytes> reports = Drain(*notify);
+        EXPECT_THAT(reports, ElementsAreArray(c.reports));
         EXPECT_THAT(Drain(*command), IsEmpty());
+        // The collection's own description decodes each report to the usage it carries.
+        for (const Bytes& report : reports) {
+            std::vector<uint16_t> usages;
+            EXPECT_EQ(HidGetUsages(notify->Description(), HidReportType::Input, 0x0C, report, usages),
+                      HidStatus::Success);
+            const uint16_t usage = static_cast<uint16_t>(report[1] | (report[2] << 8));
+            EXPECT_EQ(usages, usage ? std::vector<uint16_t>{usage} : std::vector<uint16_t>{});
+        }
     }
 }
 
