@@ -10,6 +10,7 @@
 #include "device/WireTrace.h"
 #include "sim/SimBus.h"
 #include "tools/ctl/CtlDevices.h"
+#include "tools/ctl/CtlGroups.h"
 
 namespace ctl {
 namespace {
@@ -114,6 +115,9 @@ int RunList(const CtlContext& context, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunCommand(const CtlOptions& options, const CtlContext& context, std::ostream& out, std::ostream& err) {
+    if (const CommandGroup* group = FindCommandGroup(options.command)) {
+        return group->run(options, context, out, err);
+    }
     if (options.command == "list") {
         return RunList(context, out, err);
     }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "tools/ctl/CtlGroups.h"
+
 namespace ctl {
 namespace {
 
@@ -27,22 +29,29 @@ const std::vector<std::pair<std::string, size_t>>& Commands() {
 }  // namespace
 
 std::string UsageText() {
-    return "usage: mousesorvekctl [--virtual KINDS] [--trace FILE] [--device N] COMMAND [ARGS]\n"
-           "\n"
-           "commands:\n"
-           "  list                  every supported interface: device, path, kind, role, usage page/usage\n"
-           "  info                  read and print the device information record\n"
-           "  read-mem ADDR LEN     read LEN bytes of device memory at ADDR\n"
-           "  write-mem ADDR HEX    write the bytes HEX (e.g. 0a0b0c) to device memory at ADDR\n"
-           "  key-table             read and print the key table, one slot a line\n"
-           "\n"
-           "options:\n"
-           "  --virtual KINDS       attach simulated devices: mouse,keyboard,mousepad,headset\n"
-           "                        (MOUSESORVEK_VIRTUAL_DEVICES=KINDS does the same)\n"
-           "  --trace FILE          append every report moved to FILE (MOUSESORVEK_HID_TRACE=FILE)\n"
-           "  --device N            the Nth supported device in list order, from 0 (default 0)\n"
-           "\n"
-           "Numbers are decimal or 0x-hex.\n";
+    const char* text =
+        "usage: mousesorvekctl [--virtual KINDS] [--trace FILE] [--device N] COMMAND [ARGS]\n"
+        "\n"
+        "commands:\n"
+        "  list                  every supported interface: device, path, kind, role, usage page/usage\n"
+        "  info                  read and print the device information record\n"
+        "  read-mem ADDR LEN     read LEN bytes of device memory at ADDR\n"
+        "  write-mem ADDR HEX    write the bytes HEX (e.g. 0a0b0c) to device memory at ADDR\n"
+        "  key-table             read and print the key table, one slot a line\n"
+        "{groups}"
+        "\n"
+        "options:\n"
+        "  --virtual KINDS       attach simulated devices: mouse,keyboard,mousepad,headset\n"
+        "                        (MOUSESORVEK_VIRTUAL_DEVICES=KINDS does the same)\n"
+        "  --trace FILE          append every report moved to FILE (MOUSESORVEK_HID_TRACE=FILE)\n"
+        "  --device N            the Nth supported device in list order, from 0 (default 0)\n"
+        "\n"
+        "Numbers are decimal or 0x-hex.\n";
+    std::string groups;
+    for (const auto& group : CommandGroups()) {
+        groups += fmt::format("  {:<21} {}\n", group.name, group.summary);
+    }
+    return fmt::format(fmt::runtime(text), fmt::arg("groups", groups));
 }
 
 std::optional<uint32_t> ParseNumber(std::string_view text, uint32_t max) {
@@ -133,6 +142,8 @@ std::optional<CtlOptions> ParseCtlArgs(const std::vector<std::string>& args, con
                 return std::nullopt;
             }
             options.device = static_cast<int>(*n);
+        } else if (!positional.empty() && FindCommandGroup(positional.front()) != nullptr) {
+            positional.push_back(arg);
         } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
             error = fmt::format("unknown option '{}'", arg);
             return std::nullopt;
@@ -149,6 +160,9 @@ std::optional<CtlOptions> ParseCtlArgs(const std::vector<std::string>& args, con
     }
     options.command = positional.front();
     options.args.assign(positional.begin() + 1, positional.end());
+    if (FindCommandGroup(options.command) != nullptr) {
+        return options;
+    }
     for (const auto& [name, count] : Commands()) {
         if (name == options.command) {
             if (options.args.size() != count) {

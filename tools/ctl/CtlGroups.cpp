@@ -1,0 +1,22 @@
+#include "tools/ctl/CtlGroups.h"
+
+#include <array>
+
+namespace ctl {
+
+std::span<const CommandGroup> CommandGroups() {
+    // One row per group; each group lives in its own file.
+    static const std::array<CommandGroup, 0> groups = {};
+    return groups;
+}
+
+const CommandGroup* FindCommandGroup(std::string_view name) {
+    for (const auto& group : CommandGroups()) {
+        if (group.name == name) {
+            return &group;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace ctl
