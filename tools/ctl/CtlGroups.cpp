@@ -2,11 +2,16 @@
 
 #include <array>
 
+#include "tools/ctl/CtlDebug.h"
+
 namespace ctl {
 
 std::span<const CommandGroup> CommandGroups() {
     // One row per group; each group lives in its own file.
-    static const std::array<CommandGroup, 0> groups = {};
+    static const std::array groups = {
+        CommandGroup{"debug", "run the program's computations on their own (debug SUBCOMMAND ...)",
+                     &RunDebug},
+    };
     return groups;
 }
 
