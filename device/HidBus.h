@@ -31,7 +31,7 @@ enum class HidIoStatus {
 // One opened HID interface (one top-level collection). Read and Write may run at once from two
 // threads; Abort may come from any thread.
 class IHidChannel {
-public:
+  public:
     virtual ~IHidChannel() = default;
 
     virtual const HidAttributes& Attributes() const = 0;
@@ -47,9 +47,22 @@ public:
     virtual void Abort() = 0;
 };
 
+// Why an open failed, so the user is told "no permission" or "in use" rather than "no device".
+struct HidOpenError {
+    enum class Kind {
+        None,
+        NotFound,      // no such interface (any more), or the path names no collection of it
+        NoPermission,  // the node exists but the user may not open it
+        InUse,         // another program has the device
+        Failed,        // anything else; `detail` says what
+    };
+    Kind kind = Kind::None;
+    std::string detail;  // one line for the user or the diagnostics; may be empty
+};
+
 // Where interfaces are found and opened: the hidraw nodes of the system, or simulated devices.
 class IHidBus {
-public:
+  public:
     virtual ~IHidBus() = default;
 
     // The interface paths of all present HID interfaces, one per top-level collection.
@@ -57,4 +70,12 @@ public:
 
     // nullptr when the path cannot be opened or its attributes or description cannot be had.
     virtual std::shared_ptr<IHidChannel> Open(const std::string& path, const HidOpenFlags& flags) = 0;
+
+    // As Open, and says why when it fails. A bus that cannot tell reports every failure as NotFound.
+    virtual std::shared_ptr<IHidChannel> OpenWithError(const std::string& path, const HidOpenFlags& flags,
+                                                       HidOpenError& error) {
+        std::shared_ptr<IHidChannel> channel = Open(path, flags);
+        error = channel ? HidOpenError{} : HidOpenError{HidOpenError::Kind::NotFound, {}};
+        return channel;
+    }
 };

@@ -17,8 +17,8 @@
 inline constexpr size_t kHidMaxDescriptorSize = 4096;  // the kernel's limit for one descriptor
 
 // One entry per top-level collection, in descriptor order (the n-th is "&col" n when there are several).
-bool ParseReportDescriptor(std::span<const uint8_t> descriptor, std::vector<HidCollectionDescription>& collections,
-                           std::string& error);
+bool ParseReportDescriptor(std::span<const uint8_t> descriptor,
+                           std::vector<HidCollectionDescription>& collections, std::string& error);
 
 // The descriptor bytes that describe `collections` (used by the simulated hidraw nodes). Parsing the
 // result gives the same descriptions back.

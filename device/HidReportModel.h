@@ -21,6 +21,8 @@ struct HidField {
     uint16_t reportCount = 0;
     int32_t logicalMin = 0;
     int32_t logicalMax = 0;
+
+    bool operator==(const HidField&) const = default;
 };
 
 // Button data: either an array (each field holds an index into the usage range) or a set of one-bit
@@ -31,6 +33,8 @@ struct HidButtonCaps {
     uint16_t usageMax = 0;
     bool isArray = false;
     HidField field;
+
+    bool operator==(const HidButtonCaps&) const = default;
 };
 
 struct HidValueCaps {
@@ -40,11 +44,15 @@ struct HidValueCaps {
     int32_t physicalMin = 0;
     int32_t physicalMax = 0;  // physicalMin == physicalMax: no physical range
     HidField field;           // reportCount fields; field i carries usageMin + i (the last usage repeats)
+
+    bool operator==(const HidValueCaps&) const = default;
 };
 
 struct HidReportItems {
     std::vector<HidButtonCaps> buttons;
     std::vector<HidValueCaps> values;
+
+    bool operator==(const HidReportItems&) const = default;
 };
 
 struct HidCollectionDescription {
@@ -60,14 +68,16 @@ struct HidCollectionDescription {
     HidReportItems& Items(HidReportType type) { return items[static_cast<int>(type)]; }
     uint16_t ReportByteLength(HidReportType type) const { return reportByteLength[static_cast<int>(type)]; }
     std::vector<uint8_t> ReportIds() const;  // every report id any item uses, ascending, without duplicates
+
+    bool operator==(const HidCollectionDescription&) const = default;
 };
 
 enum class HidStatus {
     Success,
-    UsageNotFound,        // no item of that usage in a report with this id
-    IncompatibleReportId, // the report's id belongs to no item of the kind asked
-    BadLogPhyValues,      // scaling asked for an item without a physical range
-    NullValue,            // the raw value lies outside the logical range
+    UsageNotFound,         // no item of that usage in a report with this id
+    IncompatibleReportId,  // the report's id belongs to no item of the kind asked
+    BadLogPhyValues,       // scaling asked for an item without a physical range
+    NullValue,             // the raw value lies outside the logical range
     ReportTooShort,
 };
 

@@ -97,16 +97,23 @@ bool CHidTransport::Open(const std::string& path, bool read, bool write, bool ov
 
     if (Utf16Units(path) >= kMaxPathUnits) {
         path_.clear();
+        lastOpenError_ = {HidOpenError::Kind::Failed, "the path is longer than 259 units"};
         return false;
     }
     path_ = path;
     if (!bus_) {
+        lastOpenError_ = {HidOpenError::Kind::NotFound, "no HID bus"};
         return false;
     }
-    std::shared_ptr<IHidChannel> channel = bus_->Open(path, HidOpenFlags{read, write, overlapped, exclusive});
+    std::shared_ptr<IHidChannel> channel =
+        bus_->OpenWithError(path, HidOpenFlags{read, write, overlapped, exclusive}, lastOpenError_);
     if (!channel) {
+        if (lastOpenError_.kind == HidOpenError::Kind::None) {
+            lastOpenError_.kind = HidOpenError::Kind::Failed;
+        }
         return false;
     }
+    lastOpenError_ = {};
 
     attributes_ = channel->Attributes();
     {

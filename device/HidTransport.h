@@ -43,7 +43,7 @@ struct HidCaps {
 // One HID interface opened as a channel, with bounded report reads and writes that Close (or a
 // second Open) cuts short from any thread.
 class CHidTransport {
-public:
+  public:
     static constexpr size_t kMaxPathUnits = 260;  // UTF-16 units, terminator included
 
     explicit CHidTransport(std::shared_ptr<IHidBus> bus = nullptr);
@@ -61,6 +61,8 @@ public:
 
     bool Open(const std::string& path, bool read, bool write, bool overlapped, bool exclusive);
     void Close();
+    // Why the last Open failed (None after a successful one); Close leaves it as it is.
+    const HidOpenError& LastOpenError() const { return lastOpenError_; }
     bool IsOpen() const;
 
     // Nonzero on success. timeoutMs -1 waits without limit. Failure, timeout and abort give 0 with
@@ -89,7 +91,7 @@ public:
     bool overlappedFlag() const { return openOverlapped_; }
     bool exclusiveFlag() const { return openExclusive_; }
 
-private:
+  private:
     std::shared_ptr<IHidChannel> CurrentChannel() const;
     void ReleaseChannel();
     void BuildDecodeLists(const HidCollectionDescription& desc);
@@ -105,6 +107,7 @@ private:
     std::shared_ptr<IHidChannel> channel_;
 
     std::string path_;
+    HidOpenError lastOpenError_;
     // Guards description_, the report buffers and the decoding lists between Open/Close and decoding.
     mutable std::mutex stateMutex_;
     HidCollectionDescription description_;

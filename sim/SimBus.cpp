@@ -8,6 +8,8 @@
 #include <deque>
 #include <optional>
 
+#include "sim/HidInterfaces.h"
+
 namespace sim {
 namespace {
 
@@ -15,15 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 std::string MakePath(unsigned node, const DeviceSpec& spec, uint8_t interfaceNumber, size_t collectionIndex,
                      size_t collectionCount) {
-    std::string path = fmt::format("/sim/hidraw{}#vid_{:04x}&pid_{:04x}", node, spec.attributes.vendorId,
-                                   spec.attributes.productId);
-    if (spec.usbInterfaceCount > 1) {
-        path += fmt::format("&mi_{:02x}", interfaceNumber);
-    }
-    if (collectionCount > 1) {
-        path += fmt::format("&col{:02x}", collectionIndex + 1);
-    }
-    return path;
+    return fmt::format("/sim/hidraw{}{}", node,
+                       InterfacePathMarkers(spec, interfaceNumber, collectionIndex, collectionCount));
 }
 
 std::vector<uint8_t> ReportIdsOf(const HidReportItems& items) {
@@ -41,23 +36,6 @@ std::vector<uint8_t> ReportIdsOf(const HidReportItems& items) {
 
 bool HasId(const std::vector<uint8_t>& ids, uint8_t id) {
     return std::binary_search(ids.begin(), ids.end(), id);
-}
-
-// The full length of the output report a write names, or nullopt when the interface has no such
-// report or the write is longer than it. Shorter writes are zero-filled, as the device would read them.
-std::optional<size_t> OutputLength(const SimInterface& interface, const uint8_t* data, size_t length) {
-    if (length == 0) {
-        return std::nullopt;
-    }
-    for (const auto& collection : interface.collections) {
-        const auto& items = collection.Items(HidReportType::Output);
-        const size_t full = collection.ReportByteLength(HidReportType::Output);
-        if (full == 0 || (collection.usesReportIds && !HasId(ReportIdsOf(items), data[0]))) {
-            continue;
-        }
-        return length <= full ? std::optional<size_t>(full) : std::nullopt;
-    }
-    return std::nullopt;
 }
 
 struct QueuedReport {
@@ -176,7 +154,7 @@ class SimBus::Channel : public IHidChannel {
         if (!AliveLocked() || !flags_.write || data == nullptr) {
             return HidIoStatus::Failed;
         }
-        const auto full = OutputLength(interface_, data, length);
+        const auto full = OutputReportLength(interface_, std::span(data, length));
         if (!full) {
             return HidIoStatus::Failed;
         }

@@ -34,7 +34,7 @@ TEST(FoldersTest, UserFolderFollowsXdgConfigHomeAndIsCreated) {
     EXPECT_EQ(folder, (dir / "deep" / "config" / "MouseSorvek").string() + "/");
     EXPECT_TRUE(fs::is_directory(folder));
 
-    // A relative value is ignored, as the base directory specification says.
+    // A relative value is ignored, as the XDG base directory rules say.
     ::setenv("XDG_CONFIG_HOME", "relative/path", 1);
     ::setenv("HOME", dir.c_str(), 1);
     EXPECT_EQ(folders::UserFolder(), (dir / ".config" / "MouseSorvek").string() + "/");

@@ -47,7 +47,7 @@ bool EnsureFolder(const std::string& path) {
 std::string UserFolder() {
     std::string base;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // The base directory specification says a relative value is to be ignored.
+    // XDG base directory rules: a relative value is to be ignored.
     if (xdg != nullptr && xdg[0] == '/') {
         base = xdg;
     } else {

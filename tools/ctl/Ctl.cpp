@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <span>
 
 #include "device/DeviceProtocol.h"
 #include "device/WireTrace.h"
+#include "platform/linux/HidrawBus.h"
 #include "sim/SimBus.h"
 #include "tools/ctl/CtlDevices.h"
 #include "tools/ctl/CtlGroups.h"
@@ -36,14 +38,54 @@ std::string ResultText(int result) {
     }
 }
 
-// Reports a failed command; true when `result` was a success.
-bool Check(std::ostream& err, const char* command, int result) {
-    if (result == CDeviceProtocol::kOk) {
-        return true;
+// The commands of one run on one device, with their failures reported as the user needs them.
+class DeviceSession {
+  public:
+    DeviceSession(CDeviceProtocol& protocol, std::shared_ptr<IHidBus> bus, std::string path,
+                  std::ostream& err)
+        : protocol_(protocol), bus_(std::move(bus)), path_(std::move(path)), err_(err) {}
+
+    // Reports a failed command; true when `result` was a success.
+    bool Step(const char* command, int result) {
+        if (result == CDeviceProtocol::kOk) {
+            return true;
+        }
+        const bool gone =
+            (result == CDeviceProtocol::kRefused || result == CDeviceProtocol::kWriteFailed) && Gone();
+        Error(err_, fmt::format("{} failed: result {}: {}", command, result,
+                                gone ? "the device was unplugged" : ResultText(result)));
+        return false;
     }
-    Error(err, fmt::format("{} failed: result {}: {}", command, result, ResultText(result)));
-    return false;
-}
+
+    // Begin, the body's commands, End. Once Begin went through, End is sent even after a failed step,
+    // so the device is not left waiting in a configuration sequence.
+    template <class Body>
+    bool InSequence(Body body) {
+        if (!Step("Begin", protocol_.Begin())) {
+            return false;
+        }
+        if (!body()) {
+            if (!Gone()) {
+                protocol_.End();
+            }
+            return false;
+        }
+        return Step("End", protocol_.End());
+    }
+
+  private:
+    // A device that no longer enumerates was unplugged: a timeout alone says nothing about why.
+    bool Gone() const {
+        std::vector<std::string> paths;
+        return bus_ && bus_->EnumeratePaths(paths) &&
+               std::find(paths.begin(), paths.end(), path_) == paths.end();
+    }
+
+    CDeviceProtocol& protocol_;
+    std::shared_ptr<IHidBus> bus_;
+    std::string path_;
+    std::ostream& err_;
+};
 
 std::string HexBytes(std::span<const uint8_t> bytes) {
     std::string text;
@@ -76,9 +118,22 @@ void PrintInfo(std::ostream& out, DeviceKind kind,
     }
 }
 
+// A device the user cannot reach is named as such, never passed over as "no device".
+void ReportProblems(std::ostream& err, const std::vector<OpenProblem>& problems) {
+    std::vector<std::string> said;
+    for (const auto& problem : problems) {
+        std::string text = OpenErrorText(problem.path, problem.error);
+        if (std::find(said.begin(), said.end(), text) == said.end()) {
+            Error(err, text);
+            said.push_back(std::move(text));
+        }
+    }
+}
+
 std::optional<SupportedInterface> FindTarget(const CtlOptions& options, const CtlContext& context,
                                              std::ostream& err) {
-    const auto found = FindSupportedInterfaces(context.bus, context.simulated);
+    std::vector<OpenProblem> problems;
+    const auto found = FindSupportedInterfaces(context.bus, context.simulated, &problems);
     int devices = 0;
     for (const auto& item : found) {
         if (item.role != ChannelRole::Command) {
@@ -89,9 +144,13 @@ std::optional<SupportedInterface> FindTarget(const CtlOptions& options, const Ct
         }
         ++devices;
     }
+    ReportProblems(err, problems);
     if (devices == 0) {
-        Error(err, context.simulated ? "no supported device found"
-                                     : "no supported device found (try --virtual mouse for a simulated one)");
+        if (problems.empty()) {
+            Error(err, context.simulated
+                           ? "no supported device found"
+                           : "no supported device found (try --virtual mouse for a simulated one)");
+        }
     } else {
         Error(err, fmt::format("no device {}: {} supported device{} found (0-{})", options.device, devices,
                                devices == 1 ? "" : "s", devices - 1));
@@ -100,8 +159,9 @@ std::optional<SupportedInterface> FindTarget(const CtlOptions& options, const Ct
 }
 
 int RunList(const CtlContext& context, std::ostream& out, std::ostream& err) {
-    const auto found = FindSupportedInterfaces(context.bus, context.simulated);
-    if (found.empty()) {
+    std::vector<OpenProblem> problems;
+    const auto found = FindSupportedInterfaces(context.bus, context.simulated, &problems);
+    if (found.empty() && problems.empty()) {
         Error(err, "no supported device found");
         return kExitDevice;
     }
@@ -109,7 +169,8 @@ int RunList(const CtlContext& context, std::ostream& out, std::ostream& err) {
         out << fmt::format("{}\t{}\t{}\t{}\t{:04x}/{:04x}\n", item.device, item.path,
                            DeviceKindName(item.kind), ChannelRoleName(item.role), item.usagePage, item.usage);
     }
-    return kExitOk;
+    ReportProblems(err, problems);
+    return problems.empty() ? kExitOk : kExitDevice;
 }
 
 }  // namespace
@@ -164,25 +225,16 @@ int RunCommand(const CtlOptions& options, const CtlContext& context, std::ostrea
     }
     CDeviceProtocol protocol(context.bus);
     if (!protocol.OpenChannel(target->path)) {
-        Error(err, fmt::format("cannot open {}", target->path));
+        Error(err, OpenErrorText(target->path, protocol.Channel().LastOpenError()));
         return kExitDevice;
     }
     protocol.SetLongTimeout(target->kind == DeviceKind::WirelessMouse);
-
-    // Once Begin went through, End is sent even after a failed step, so the device is not left
-    // waiting in a configuration sequence.
-    auto endAfterFailure = [&] { protocol.End(); };
+    DeviceSession session(protocol, context.bus, target->path, err);
 
     if (options.command == "info") {
         std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize> info{};
-        if (!Check(err, "Begin", protocol.Begin())) {
-            return kExitDevice;
-        }
-        if (!Check(err, "ReadDeviceInfo", protocol.ReadDeviceInfo(info))) {
-            endAfterFailure();
-            return kExitDevice;
-        }
-        if (!Check(err, "End", protocol.End())) {
+        if (!session.InSequence(
+                [&] { return session.Step("ReadDeviceInfo", protocol.ReadDeviceInfo(info)); })) {
             return kExitDevice;
         }
         const HidAttributes& attributes = protocol.Channel().Attributes();
@@ -194,21 +246,15 @@ int RunCommand(const CtlOptions& options, const CtlContext& context, std::ostrea
     }
     if (options.command == "read-mem") {
         std::vector<uint8_t> buffer(length);
-        if (!Check(err, "ReadMemory", protocol.ReadMemory(buffer, address))) {
+        if (!session.Step("ReadMemory", protocol.ReadMemory(buffer, address))) {
             return kExitDevice;
         }
         HexDump(out, buffer, address);
         return kExitOk;
     }
     if (options.command == "write-mem") {
-        if (!Check(err, "Begin", protocol.Begin())) {
-            return kExitDevice;
-        }
-        if (!Check(err, "WriteMemory", protocol.WriteMemory(data, address))) {
-            endAfterFailure();
-            return kExitDevice;
-        }
-        if (!Check(err, "End", protocol.End())) {
+        if (!session.InSequence(
+                [&] { return session.Step("WriteMemory", protocol.WriteMemory(data, address)); })) {
             return kExitDevice;
         }
         out << fmt::format("wrote {} byte{} at 0x{:04x}\n", data.size(), data.size() == 1 ? "" : "s",
@@ -216,26 +262,22 @@ int RunCommand(const CtlOptions& options, const CtlContext& context, std::ostrea
         return kExitOk;
     }
     // key-table
-    std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize> info{};
-    if (!Check(err, "Begin", protocol.Begin())) {
-        return kExitDevice;
-    }
-    if (!Check(err, "ReadDeviceInfo", protocol.ReadDeviceInfo(info))) {
-        endAfterFailure();
-        return kExitDevice;
-    }
-    const int slots = info[5];
-    if (!protocol.SetBlockSize(slots * 3)) {
-        Error(err, fmt::format("the device reports {} key slots, more than a key table holds (170)", slots));
-        endAfterFailure();
-        return kExitDevice;
-    }
+    int slots = 0;
     std::vector<uint8_t> table(CDeviceProtocol::kMaxBlockSize);
-    if (!Check(err, "ReadKeyTable", protocol.ReadKeyTable(table))) {
-        endAfterFailure();
-        return kExitDevice;
-    }
-    if (!Check(err, "End", protocol.End())) {
+    const bool read = session.InSequence([&] {
+        std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize> info{};
+        if (!session.Step("ReadDeviceInfo", protocol.ReadDeviceInfo(info))) {
+            return false;
+        }
+        slots = info[5];
+        if (!protocol.SetBlockSize(slots * 3)) {
+            Error(err,
+                  fmt::format("the device reports {} key slots, more than a key table holds (170)", slots));
+            return false;
+        }
+        return session.Step("ReadKeyTable", protocol.ReadKeyTable(table));
+    });
+    if (!read) {
         return kExitDevice;
     }
     for (int slot = 0; slot < slots; ++slot) {
@@ -266,6 +308,8 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         }
         context.bus = sim::MakeVirtualBus(kinds);
         context.simulated = true;
+    } else {
+        context.bus = platform::MakeSystemHidBus();
     }
     if (options->traceFile) {
         if (!wiretrace::Open(*options->traceFile)) {

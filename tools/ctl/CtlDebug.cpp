@@ -6,6 +6,10 @@
 #include <ostream>
 #include <string_view>
 
+#include "tools/ctl/CtlDebugLayout.h"
+#include "tools/ctl/CtlDebugMacro.h"
+#include "tools/ctl/CtlLightFrames.h"
+
 namespace ctl {
 namespace {
 
@@ -15,8 +19,14 @@ struct DebugCommand {
     int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 };
 
-// One row per subcommand; each lives in a file of its own.
-const std::array<DebugCommand, 0> kDebugCommands = {};
+// One row per subcommand; each lives in a file of its own. A plain array: adding a row edits no count.
+const DebugCommand kDebugCommands[] = {
+    {"macro-encode", kMacroEncodeUsage, &RunMacroEncode},
+    {"macro-block", kMacroBlockUsage, &RunMacroBlock},
+    {"key-name", kKeyNameUsage, &RunKeyName},
+    {"light-frames", kLightFramesUsage, &RunLightFrames},
+    {"layout", kLayoutUsage, &RunDebugLayout},
+};
 
 }  // namespace
 
@@ -27,6 +37,9 @@ int RunDebug(const CtlOptions& options, const CtlContext&, std::ostream& out, st
             err << ' ' << command.name;
         }
         err << '\n';
+        for (const auto& command : kDebugCommands) {
+            err << fmt::format("  debug {} {}\n", command.name, command.usage);
+        }
         return kExitUsage;
     }
     for (const auto& command : kDebugCommands) {

@@ -1,5 +1,7 @@
 #include "tools/ctl/CtlDevices.h"
 
+#include <fmt/format.h>
+
 #include "device/DeviceClaim.h"
 #include "device/HidPath.h"
 #include "device/HidTransport.h"
@@ -15,7 +17,8 @@ std::vector<DeviceIdentityRow> IdentityRows(bool simulated) {
     return rows;
 }
 
-std::vector<SupportedInterface> FindSupportedInterfaces(const std::shared_ptr<IHidBus>& bus, bool simulated) {
+std::vector<SupportedInterface> FindSupportedInterfaces(const std::shared_ptr<IHidBus>& bus, bool simulated,
+                                                        std::vector<OpenProblem>* problems) {
     std::vector<SupportedInterface> found;
     if (!bus) {
         return found;
@@ -27,8 +30,16 @@ std::vector<SupportedInterface> FindSupportedInterfaces(const std::shared_ptr<IH
         return found;
     }
     while (auto path = probe.NextPath()) {
+        const bool candidate = IsClaimCandidate(*path, rows, slots);
         const int slot = ProbeAndClaim(probe, *path, rows, slots);
         if (slot < 0) {
+            // A candidate's probe always opens it, so the error is this path's. One that vanished meanwhile
+            // is simply not there.
+            const HidOpenError& error = probe.LastOpenError();
+            if (problems != nullptr && candidate && error.kind != HidOpenError::Kind::None &&
+                error.kind != HidOpenError::Kind::NotFound) {
+                problems->push_back({*path, error});
+            }
             continue;
         }
         const DeviceIdentityRow& row = slots[static_cast<size_t>(slot)];
@@ -56,6 +67,23 @@ std::vector<SupportedInterface> FindSupportedInterfaces(const std::shared_ptr<IH
         }
     }
     return found;
+}
+
+std::string OpenErrorText(const std::string& path, const HidOpenError& error) {
+    const std::string node = path.substr(0, path.find('#'));
+    switch (error.kind) {
+        case HidOpenError::Kind::NoPermission:
+            return fmt::format("no permission for {}: install the udev rule (see README)", node);
+        case HidOpenError::Kind::InUse:
+            return fmt::format("{} is in use by another program (mousesorvek or mousesorvekctl)", node);
+        case HidOpenError::Kind::NotFound:
+            return fmt::format("cannot open {}: the device is gone", path);
+        case HidOpenError::Kind::None:
+        case HidOpenError::Kind::Failed:
+            break;
+    }
+    return error.detail.empty() ? fmt::format("cannot open {}", path)
+                                : fmt::format("cannot open {}: {}", path, error.detail);
 }
 
 }  // namespace ctl

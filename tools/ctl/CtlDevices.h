@@ -25,9 +25,21 @@ struct SupportedInterface {
 // carries their test identities.
 std::vector<DeviceIdentityRow> IdentityRows(bool simulated);
 
+// A supported interface that could not be probed, and why.
+struct OpenProblem {
+    std::string path;
+    HidOpenError error;
+};
+
 // Every supported interface on the bus in enumeration order; devices are numbered by their command
 // interfaces in that order, and a notification interface takes the number of the command interface
-// with the same vendor, product and interface number.
-std::vector<SupportedInterface> FindSupportedInterfaces(const std::shared_ptr<IHidBus>& bus, bool simulated);
+// with the same vendor, product and interface number. Candidates whose probe could not open them (no
+// permission, ...) go to `problems` when given.
+std::vector<SupportedInterface> FindSupportedInterfaces(const std::shared_ptr<IHidBus>& bus, bool simulated,
+                                                        std::vector<OpenProblem>* problems = nullptr);
+
+// The one line the user sees for a failed open of `path`: "no permission for NODE: install the udev rule
+// (see README)", "NODE is in use by another program (mousesorvek or mousesorvekctl)", ...
+std::string OpenErrorText(const std::string& path, const HidOpenError& error);
 
 }  // namespace ctl

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tools/ctl/CtlDebug.h"
+#include "tools/ctl/CtlUpdate.h"
 
 namespace ctl {
 
@@ -11,6 +12,8 @@ std::span<const CommandGroup> CommandGroups() {
     static const std::array groups = {
         CommandGroup{"debug", "run the program's computations on their own (debug SUBCOMMAND ...)",
                      &RunDebug},
+        CommandGroup{"update", "ask the update service, fetch update files (update check|download ...)",
+                     &RunUpdate},
     };
     return groups;
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ctl {
+
+// "debug macro-encode EVENT_JSON": the event's 4 device bytes as lower-case hex.
+inline constexpr std::string_view kMacroEncodeUsage = "EVENT_JSON";
+int RunMacroEncode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// "debug macro-block FOLDER CAPACITY": the macro block of FOLDER ("macro.config" and the ".mac" files)
+// for a macro area of CAPACITY bytes, as lower-case hex; or the result alone when there is no block
+// (0: no macros; n > 0: too large).
+inline constexpr std::string_view kMacroBlockUsage = "FOLDER CAPACITY";
+int RunMacroBlock(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// "debug key-name TYPE P1 P2": the English display name of a key code and the text ids it came from,
+// separated by tabs; nothing when the code has no name.
+inline constexpr std::string_view kKeyNameUsage = "TYPE P1 P2";
+int RunKeyName(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace ctl

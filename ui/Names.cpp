@@ -1,0 +1,72 @@
+#include "ui/Names.h"
+
+#include <charconv>
+
+namespace ui {
+namespace {
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::optional<int> ParseIndex(std::string_view digits) {
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    for (char c : digits) {
+        if (!IsDigit(c)) {
+            return std::nullopt;
+        }
+    }
+    int value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::optional<IndexedName> SplitIndexedName(std::string_view name) {
+    size_t start = name.size();
+    while (start > 0 && IsDigit(name[start - 1])) {
+        --start;
+    }
+    if (start == 0 || start == name.size()) {
+        return std::nullopt;
+    }
+    auto index = ParseIndex(name.substr(start));
+    if (!index) {
+        return std::nullopt;
+    }
+    return IndexedName{std::string(name.substr(0, start)), *index};
+}
+
+std::optional<int> MatchIndexedName(std::string_view name, std::string_view prefix) {
+    if (!StartsWithNoCase(name, prefix)) {
+        return std::nullopt;
+    }
+    return ParseIndex(name.substr(prefix.size()));
+}
+
+}  // namespace ui
