@@ -87,3 +87,15 @@ uint16_t ParseInterface(std::string_view path) {
 uint16_t ParseCollection(std::string_view path) {
     return ParseAfter(path, "&col");
 }
+
+size_t PathUtf16Units(std::string_view path) {
+    size_t units = 0;
+    for (const char ch : path) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if ((byte & 0xC0) == 0x80) {
+            continue;
+        }
+        units += (byte >= 0xF0) ? 2 : 1;
+    }
+    return units;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -10,3 +11,7 @@ uint16_t ParseVid(std::string_view path);
 uint16_t ParsePid(std::string_view path);
 uint16_t ParseInterface(std::string_view path);
 uint16_t ParseCollection(std::string_view path);
+
+// How many UTF-16 units a UTF-8 path takes (characters beyond the BMP take two): interface paths are
+// bounded in those units, the terminator included.
+size_t PathUtf16Units(std::string_view path);

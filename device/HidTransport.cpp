@@ -8,20 +8,6 @@
 
 namespace {
 
-// The path field holds kMaxPathUnits UTF-16 units with the terminator; count what the UTF-8 path
-// would take there (characters beyond the BMP take two units).
-size_t Utf16Units(const std::string& path) {
-    size_t units = 0;
-    for (const char ch : path) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if ((byte & 0xC0) == 0x80) {
-            continue;
-        }
-        units += (byte >= 0xF0) ? 2 : 1;
-    }
-    return units;
-}
-
 uint16_t CountOf(size_t n) {
     return static_cast<uint16_t>(std::min<size_t>(n, 0xFFFF));
 }
@@ -95,7 +81,7 @@ bool CHidTransport::Open(const std::string& path, bool read, bool write, bool ov
     interfaceNumber_ = 0;
     collectionNumber_ = 0;
 
-    if (Utf16Units(path) >= kMaxPathUnits) {
+    if (PathUtf16Units(path) >= kMaxPathUnits) {
         path_.clear();
         lastOpenError_ = {HidOpenError::Kind::Failed, "the path is longer than 259 units"};
         return false;

@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "tests/ctl_runner.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,18 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CtlRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using ctltest::CtlRun;
+using ctltest::ReadAll;
 
 class CtlBinaryTest : public ::testing::Test {
   protected:
@@ -41,14 +33,8 @@ class CtlBinaryTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the real program with the environment cleared of our switches.
-    // `env` is a list of NAME=VALUE settings for this run.
     CtlRun Ctl(const std::string& args, const std::string& env = "") const {
-        const std::string command =
-            "env -u MOUSESORVEK_VIRTUAL_DEVICES -u MOUSESORVEK_HID_TRACE -u MOUSESORVEK_DIAG " + env + " " +
-            std::string(MS_CTL_BINARY) + " " + args + " >" + (dir_ / "out").string() + " 2>" +
-            (dir_ / "err").string();
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir_ / "out"), ReadAll(dir_ / "err")};
+        return ctltest::RunCtl(dir_, args, env);
     }
 
     std::vector<std::vector<uint8_t>> TraceLines(char direction) const {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/ctl_runner.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,18 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CtlResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using CtlResult = ctltest::CtlRun;
 
 class LightFramesCommand : public ::testing::Test {
   protected:
@@ -36,10 +27,7 @@ class LightFramesCommand : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     CtlResult Frames(const std::string& args) const {
-        const std::string command = std::string(MS_CTL_BINARY) + " debug light-frames " + args + " >" +
-                                    (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir_ / "out"), ReadAll(dir_ / "err")};
+        return ctltest::RunCtl(dir_, "debug light-frames " + args);
     }
 
     static std::vector<std::string> Lines(const std::string& text) {

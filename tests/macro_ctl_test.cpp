@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/ctl_runner.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,11 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CtlRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using ctltest::CtlRun;
+using ctltest::ReadAll;
 
 class MacroCtlTest : public ::testing::Test {
   protected:
@@ -31,21 +30,8 @@ class MacroCtlTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    static std::string ReadAll(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
     // `args` is passed through the shell as written: quote JSON with single quotes.
-    CtlRun Debug(const std::string& args) const {
-        const std::string command = "env -u MOUSESORVEK_VIRTUAL_DEVICES -u MOUSESORVEK_DIAG " +
-                                    std::string(MS_CTL_BINARY) + " debug " + args + " >" +
-                                    (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir_ / "out"), ReadAll(dir_ / "err")};
-    }
+    CtlRun Debug(const std::string& args) const { return ctltest::RunCtl(dir_, "debug " + args); }
 
     void Write(const std::string& name, const std::string& text) const {
         std::ofstream(dir_ / "macros" / name) << text;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/ctl_runner.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,11 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CtlRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using ctltest::CtlRun;
+using ctltest::ReadAll;
 
 class UiCtlLayout : public ::testing::Test {
   protected:
@@ -28,19 +27,7 @@ class UiCtlLayout : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    static std::string ReadAll(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    CtlRun Layout(const std::string& args) const {
-        const std::string command = "env -u MOUSESORVEK_DATA_DIR -u MOUSESORVEK_DIAG " +
-                                    std::string(MS_CTL_BINARY) + " debug layout " + args + " >" +
-                                    (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir_ / "out"), ReadAll(dir_ / "err")};
-    }
+    CtlRun Layout(const std::string& args) const { return ctltest::RunCtl(dir_, "debug layout " + args); }
 
     fs::path dir_;
 };

@@ -84,7 +84,7 @@ bool HidrawBus::EnumeratePaths(std::vector<std::string>& paths) {
     for (const HidrawNode& node : nodes) {
         for (size_t c = 0; c < node.collections.size(); ++c) {
             std::string path = MakeHidrawInterfacePath(root_, node, c);
-            if (HidrawPathUnits(path) > kHidrawMaxPathUnits) {
+            if (PathUtf16Units(path) > kHidrawMaxPathUnits) {
                 if (diag::Enabled()) {
                     diag::Write(fmt::format("hidraw: {} skipped: the path is longer than 259 units", path));
                 }
@@ -105,7 +105,7 @@ std::shared_ptr<IHidChannel> HidrawBus::OpenWithError(const std::string& path, c
                                                       HidOpenError& error) {
     using Kind = HidOpenError::Kind;
     error = {};
-    if (HidrawPathUnits(path) > kHidrawMaxPathUnits) {
+    if (PathUtf16Units(path) > kHidrawMaxPathUnits) {
         error = Fail(Kind::Failed, "the path is longer than 259 units");
         return nullptr;
     }

@@ -271,18 +271,6 @@ std::string MakeHidrawInterfacePath(const HidrawRoot& root, const HidrawNode& no
     return path;
 }
 
-size_t HidrawPathUnits(std::string_view path) {
-    size_t units = 0;
-    for (const char ch : path) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if ((byte & 0xC0) == 0x80) {
-            continue;
-        }
-        units += (byte >= 0xF0) ? 2 : 1;
-    }
-    return units;
-}
-
 std::optional<HidrawPathParts> ParseHidrawInterfacePath(const HidrawRoot& root, std::string_view path) {
     const size_t hash = path.find('#');
     const std::string_view nodePath = path.substr(0, hash);

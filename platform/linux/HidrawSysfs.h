@@ -56,7 +56,6 @@ struct HidrawPathParts {
 
 // The longest interface path the transport takes: 260 UTF-16 units with the terminator.
 inline constexpr size_t kHidrawMaxPathUnits = 259;
-size_t HidrawPathUnits(std::string_view path);  // UTF-16 units the UTF-8 path would take
 
 // Splits an interface path at '#'. Only nodes named hidraw<digits> directly in the root's dev folder are
 // accepted, so a path can never make the bus open some other file.
