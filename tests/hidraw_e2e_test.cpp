@@ -602,7 +602,8 @@ TEST_F(HidrawE2eTest, FirmwareFaultsReachTheBackend) {
 
 TEST_F(HidrawE2eTest, CtlThroughTheTreeTracesWhatTheInProcessSimulatorTraces) {
     // Every memory read comes 20 ms late: invisible in the bytes, but it keeps a long read going.
-    ASSERT_TRUE(fake_->Start({"--kinds", "mouse", "--fault", "delay=20:0x05"}));
+    // The keyboard carries a test identity: the tree is simulated, so it is listed as --virtual lists it.
+    ASSERT_TRUE(fake_->Start({"--kinds", "mouse,keyboard", "--fault", "delay=20:0x05"}));
     const fs::path traceFake = work_ / "fake.trace";
     const fs::path traceSim = work_ / "sim.trace";
     // None of these depends on what an earlier one left in the device's memory.
@@ -616,7 +617,7 @@ TEST_F(HidrawE2eTest, CtlThroughTheTreeTracesWhatTheInProcessSimulatorTraces) {
         withTrace.insert(withTrace.end(), args.begin(), args.end());
         const CtlRun throughTree = fake_->Ctl(withTrace);
         withTrace[1] = traceSim.string();
-        const CtlRun inProcess = fake_->Ctl(withTrace, "mouse");
+        const CtlRun inProcess = fake_->Ctl(withTrace, "mouse,keyboard");
         ASSERT_EQ(throughTree.code, 0) << throughTree.err;
         ASSERT_EQ(inProcess.code, 0) << inProcess.err;
         EXPECT_EQ(ReadText(traceFake), ReadText(traceSim));

@@ -310,6 +310,9 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         context.simulated = true;
     } else {
         context.bus = platform::MakeSystemHidBus();
+        // A tree under MOUSESORVEK_HID_ROOT is the simulated one: its devices carry the test identities.
+        const char* root = std::getenv("MOUSESORVEK_HID_ROOT");
+        context.simulated = root != nullptr && *root != '\0';
     }
     if (options->traceFile) {
         if (!wiretrace::Open(*options->traceFile)) {
