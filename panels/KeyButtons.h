@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "ui/Button.h"
+#include "ui/Container.h"
+
+// One key or button of a device picture. Besides the button's own images it shows a light overlay
+// ("lightimage", drawn with the two light values while the light flag is set) and a key-set mark
+// ("keysetimage", unless hidden); the rubber band of its select panel selects it.
+class CDeviceKeyButtonUI : public ui::Button {
+  public:
+    std::string_view GetClass() const override { return "DeviceKeyButton"; }
+
+    void SetLightOverlay(int value1, int value2, bool lightOn);
+    int GetLightValue1() const { return lightValue1_; }
+    int GetLightValue2() const { return lightValue2_; }
+    bool IsLightOn() const { return lightOn_; }
+    void SetKeySetMarkHidden(bool hidden);
+    bool IsKeySetMarkHidden() const { return keySetMarkHidden_; }
+    void SetKeySelected(bool selected);
+    bool IsKeySelected() const { return keySelected_; }
+    uint32_t GetNameTextColor() const { return nameTextColor_; }  // read, shown nowhere
+
+    void DoEvent(ui::UiEvent& event) override;
+    ui::AttrResult SetAttribute(std::string_view name, std::string_view value) override;
+
+  protected:
+    bool AcceptsImageSlot(std::string_view slot) const override;
+
+  private:
+    int lightValue1_ = 255;
+    int lightValue2_ = 200;
+    bool lightOn_ = false;
+    bool keySetMarkHidden_ = true;
+    bool keySelected_ = false;
+    uint32_t nameTextColor_ = 0;
+};
+
+// Rubber-band selection over its "DeviceKeyButton" children: a drag spans the band, the release selects
+// exactly the keys the band touches and sends "click_select_end".
+class CSelectPanelUI : public ui::VerticalLayout {
+  public:
+    std::string_view GetClass() const override { return "SelectPanel"; }
+
+    bool IsDragging() const { return dragging_; }
+    // The band in window pixels; the renderer shows it while dragging.
+    const ui::Rect& GetSelectionRect() const { return band_; }
+
+    void DoEvent(ui::UiEvent& event) override;
+
+  private:
+    bool armed_ = false;
+    bool dragging_ = false;
+    ui::Point start_{};
+    ui::Point current_{};
+    ui::Rect band_{};
+};
+
+namespace panels {
+
+// A colour written as hexadecimal digits with an optional "#", as ARGB.
+std::optional<uint32_t> HexColor(std::string_view text);
+
+}  // namespace panels
