@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/Folders.h"
@@ -148,6 +149,27 @@ TEST(UiLoop, AStopRequestOrShutdownReleasesAWaitingSend) {
         loop.RunUntilIdle();  // a cancelled send never runs later
         EXPECT_FALSE(ran);
     }
+}
+
+// A stop that comes once the work has started does not hide its result: the work happened.
+TEST(UiLoop, AStopAfterTheWorkStartedStillGivesItsResult) {
+    ui::DeterministicEventLoop loop;
+    ui::StopSource stop;
+    std::optional<intptr_t> answer;
+    std::thread worker([&] {
+        answer = loop.Send(
+            [&]() -> intptr_t {
+                stop.request_stop();
+                // Long enough for the sender to see the stop before the work ends.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return 7;
+            },
+            stop.get_token());
+    });
+    loop.WaitForQueued();
+    loop.RunUntilIdle();
+    worker.join();
+    EXPECT_EQ(answer, 7);
 }
 
 TEST(UiLoop, RegisteredMessagesAreStablePerName) {

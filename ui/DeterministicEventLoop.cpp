@@ -63,6 +63,11 @@ std::optional<intptr_t> DeterministicEventLoop::Send(SendTask task, StopToken st
     queued_.notify_all();
     std::unique_lock lock(state->mutex);
     state->done.wait(lock, stop, [&] { return state->finished || state->abandoned; });
+    if (!state->finished && state->started) {
+        // The work is already under way on the loop thread and its effects will happen: its result
+        // is the answer, and waiting for it is bounded by the work itself.
+        state->done.wait(lock, [&] { return state->finished; });
+    }
     if (state->finished) {
         return state->result;
     }
