@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tools/ctl/CtlDebug.h"
+#include "tools/ctl/CtlProfile.h"
 #include "tools/ctl/CtlUpdate.h"
 
 namespace ctl {
@@ -12,6 +13,8 @@ std::span<const CommandGroup> CommandGroups() {
     static const std::array groups = {
         CommandGroup{"debug", "run the program's computations on their own (debug SUBCOMMAND ...)",
                      &RunDebug},
+        CommandGroup{"profile", "change the profiles of the user folder (profile list|add|... --kind KIND)",
+                     &RunProfile},
         CommandGroup{"update", "ask the update service, fetch update files (update check|download ...)",
                      &RunUpdate},
     };
