@@ -216,6 +216,7 @@ class FakeTree {
             return ::testing::AssertionFailure() << "no pipe";
         }
         options.insert(options.begin(), kFake.string());
+        options.push_back("--exit-with-parent");  // a crashed test leaves no fake and no mount behind
         options.push_back(dir_.string());
         const bool spawned = fake_.Spawn(options, {}, {}, dir_.parent_path() / "fake.err", pipeFds[1]);
         close(pipeFds[1]);

@@ -42,7 +42,9 @@ constexpr unsigned kMaxMs = 24u * 60 * 60 * 1000;
 }  // namespace
 
 std::string UsageText() {
-    return "usage: mousesorvek-fakehid [--kinds KINDS] [--unplug-after MS] [--fault FAULT]... DIR\n"
+    return "usage: mousesorvek-fakehid [--kinds KINDS] [--unplug-after MS] [--fault FAULT]... "
+           "[--exit-with-parent] "
+           "DIR\n"
            "\n"
            "Serves simulated devices as hidraw nodes under DIR/dev (FUSE) with a matching sysfs tree\n"
            "under DIR/sys; point MOUSESORVEK_HID_ROOT=DIR at it. Prints \"ready\" once both are in\n"
@@ -51,6 +53,7 @@ std::string UsageText() {
            "\n"
            "  --kinds KINDS       mouse,keyboard,mousepad,headset (default mouse)\n"
            "  --unplug-after MS   unplug every device MS milliseconds after \"ready\", then go on serving\n"
+           "  --exit-with-parent  stop (as on SIGTERM) when the process that started it ends\n"
            "  --fault FAULT       give every device a fault on its command reports:\n"
            "                      NAME[=VALUE][:COMMAND[:OCCURRENCE]], NAME one of no-answer, wrong-echo,\n"
            "                      status=BYTE, delay=MS, stall, unplug; COMMAND a code or any (default);\n"
@@ -137,6 +140,8 @@ std::optional<FakeHidOptions> ParseFakeHidArgs(const std::vector<std::string>& a
         }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--exit-with-parent") {
+            options.exitWithParent = true;
         } else if (arg == "--kinds") {
             if (!sim::ParseVirtualKinds(args[++i], options.kinds, error)) {
                 return std::nullopt;

@@ -18,6 +18,7 @@ struct FakeHidOptions {
     std::optional<unsigned> unplugAfterMs;
     std::vector<sim::Fault> faults;  // given to every device
     std::string dir;
+    bool exitWithParent = false;  // stop as on SIGTERM when the process that started it ends
     bool help = false;
 };
 

@@ -3,6 +3,7 @@
 #include <fuse_lowlevel.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +139,12 @@ class Stopper {
 };
 
 int Serve(const FakeHidOptions& options) {
+    // A test that dies must not leave its fake serving a mount: the stop signal then comes from the
+    // kernel and takes the usual way (unplug, unmount, remove the tree).
+    if (options.exitWithParent && (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() == 1)) {
+        Error("--exit-with-parent: the process that started this one is gone");
+        return kExitFailure;
+    }
     const fs::path dir = options.dir;
     const fs::path dev = dir / "dev";
     std::string error;
