@@ -15,11 +15,18 @@
 #include "tools/ctl/CtlGroups.h"
 
 namespace ctl {
-namespace {
 
-void Error(std::ostream& err, std::string_view message) {
+void PrintError(std::ostream& err, std::string_view message) {
     err << "mousesorvekctl: error: " << message << '\n';
 }
+
+int PrintUsageError(std::ostream& err, std::string_view message, std::string_view usage) {
+    PrintError(err, message);
+    err << "usage:\n" << usage << '\n';
+    return kExitUsage;
+}
+
+namespace {
 
 std::string ResultText(int result) {
     switch (result) {
@@ -52,8 +59,8 @@ class DeviceSession {
         }
         const bool gone =
             (result == CDeviceProtocol::kRefused || result == CDeviceProtocol::kWriteFailed) && Gone();
-        Error(err_, fmt::format("{} failed: result {}: {}", command, result,
-                                gone ? "the device was unplugged" : ResultText(result)));
+        PrintError(err_, fmt::format("{} failed: result {}: {}", command, result,
+                                     gone ? "the device was unplugged" : ResultText(result)));
         return false;
     }
 
@@ -124,7 +131,7 @@ void ReportProblems(std::ostream& err, const std::vector<OpenProblem>& problems)
     for (const auto& problem : problems) {
         std::string text = OpenErrorText(problem.path, problem.error);
         if (std::find(said.begin(), said.end(), text) == said.end()) {
-            Error(err, text);
+            PrintError(err, text);
             said.push_back(std::move(text));
         }
     }
@@ -147,13 +154,13 @@ std::optional<SupportedInterface> FindTarget(const CtlOptions& options, const Ct
     ReportProblems(err, problems);
     if (devices == 0) {
         if (problems.empty()) {
-            Error(err, context.simulated
-                           ? "no supported device found"
-                           : "no supported device found (try --virtual mouse for a simulated one)");
+            PrintError(err, context.simulated
+                                ? "no supported device found"
+                                : "no supported device found (try --virtual mouse for a simulated one)");
         }
     } else {
-        Error(err, fmt::format("no device {}: {} supported device{} found (0-{})", options.device, devices,
-                               devices == 1 ? "" : "s", devices - 1));
+        PrintError(err, fmt::format("no device {}: {} supported device{} found (0-{})", options.device,
+                                    devices, devices == 1 ? "" : "s", devices - 1));
     }
     return std::nullopt;
 }
@@ -162,7 +169,7 @@ int RunList(const CtlContext& context, std::ostream& out, std::ostream& err) {
     std::vector<OpenProblem> problems;
     const auto found = FindSupportedInterfaces(context.bus, context.simulated, &problems);
     if (found.empty() && problems.empty()) {
-        Error(err, "no supported device found");
+        PrintError(err, "no supported device found");
         return kExitDevice;
     }
     for (const auto& item : found) {
@@ -190,15 +197,16 @@ int RunCommand(const CtlOptions& options, const CtlContext& context, std::ostrea
     if (options.command == "read-mem" || options.command == "write-mem") {
         auto a = ParseNumber(options.args[0], 0xFFFFFFFFu);
         if (!a) {
-            Error(err, fmt::format("bad address '{}': give a decimal or 0x-hex number", options.args[0]));
+            PrintError(err,
+                       fmt::format("bad address '{}': give a decimal or 0x-hex number", options.args[0]));
             return kExitUsage;
         }
         address = *a;
         if (options.command == "read-mem") {
             auto n = ParseNumber(options.args[1], 0xFFFFFFFFu);
             if (!n || *n == 0) {
-                Error(err, fmt::format("bad length '{}': give a decimal or 0x-hex number from 1",
-                                       options.args[1]));
+                PrintError(err, fmt::format("bad length '{}': give a decimal or 0x-hex number from 1",
+                                            options.args[1]));
                 return kExitUsage;
             }
             length = *n;
@@ -206,14 +214,15 @@ int RunCommand(const CtlOptions& options, const CtlContext& context, std::ostrea
             std::string error;
             auto bytes = ParseHexBytes(options.args[1], error);
             if (!bytes) {
-                Error(err, error);
+                PrintError(err, error);
                 return kExitUsage;
             }
             data = std::move(*bytes);
             length = static_cast<uint32_t>(data.size());
         }
         if (static_cast<uint64_t>(address) + length > CDeviceProtocol::kMemorySize) {
-            Error(err, fmt::format("address 0x{:x} + length {} is beyond the device memory (0x10000 bytes)",
+            PrintError(err,
+                       fmt::format("address 0x{:x} + length {} is beyond the device memory (0x10000 bytes)",
                                    address, length));
             return kExitUsage;
         }
@@ -225,7 +234,7 @@ int RunCommand(const CtlOptions& options, const CtlContext& context, std::ostrea
     }
     CDeviceProtocol protocol(context.bus);
     if (!protocol.OpenChannel(target->path)) {
-        Error(err, OpenErrorText(target->path, protocol.Channel().LastOpenError()));
+        PrintError(err, OpenErrorText(target->path, protocol.Channel().LastOpenError()));
         return kExitDevice;
     }
     protocol.SetLongTimeout(target->kind == DeviceKind::WirelessMouse);
@@ -271,8 +280,8 @@ int RunCommand(const CtlOptions& options, const CtlContext& context, std::ostrea
         }
         slots = info[5];
         if (!protocol.SetBlockSize(slots * 3)) {
-            Error(err,
-                  fmt::format("the device reports {} key slots, more than a key table holds (170)", slots));
+            PrintError(err, fmt::format("the device reports {} key slots, more than a key table holds (170)",
+                                        slots));
             return false;
         }
         return session.Step("ReadKeyTable", protocol.ReadKeyTable(table));
@@ -291,7 +300,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     std::string error;
     auto options = ParseCtlArgs(args, std::getenv("MOUSESORVEK_VIRTUAL_DEVICES"), error);
     if (!options) {
-        Error(err, error);
+        PrintError(err, error);
         err << "run 'mousesorvekctl --help' for the commands\n";
         return kExitUsage;
     }
@@ -303,7 +312,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (options->virtualKinds) {
         std::vector<DeviceKind> kinds;
         if (!sim::ParseVirtualKinds(*options->virtualKinds, kinds, error)) {
-            Error(err, error);
+            PrintError(err, error);
             return kExitUsage;
         }
         context.bus = sim::MakeVirtualBus(kinds);
@@ -316,7 +325,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
     if (options->traceFile) {
         if (!wiretrace::Open(*options->traceFile)) {
-            Error(err, fmt::format("cannot open the trace file {}", *options->traceFile));
+            PrintError(err, fmt::format("cannot open the trace file {}", *options->traceFile));
             return kExitUsage;
         }
     } else {

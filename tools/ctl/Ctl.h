@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/HidBus.h"
@@ -18,6 +19,11 @@ struct CtlContext {
     std::shared_ptr<IHidBus> bus;
     bool simulated = false;
 };
+
+// Every error of the tool is one line in this form on stderr.
+void PrintError(std::ostream& err, std::string_view message);
+// An error followed by a group's usage lines; returns kExitUsage.
+int PrintUsageError(std::ostream& err, std::string_view message, std::string_view usage);
 
 // Runs one parsed command against the bus. Arguments are checked before anything is sent.
 int RunCommand(const CtlOptions& options, const CtlContext& context, std::ostream& out, std::ostream& err);

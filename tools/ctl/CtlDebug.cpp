@@ -47,7 +47,7 @@ int RunDebug(const CtlOptions& options, const CtlContext&, std::ostream& out, st
             return command.run({options.args.begin() + 1, options.args.end()}, out, err);
         }
     }
-    err << fmt::format("mousesorvekctl: error: unknown debug subcommand '{}'\n", options.args.front());
+    PrintError(err, fmt::format("unknown debug subcommand '{}'", options.args.front()));
     return kExitUsage;
 }
 

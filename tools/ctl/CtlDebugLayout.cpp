@@ -51,7 +51,7 @@ void Print(const ui::Control& control, int depth, std::ostream& out) {
 }
 
 int Usage(std::ostream& err, std::string_view problem) {
-    err << fmt::format("mousesorvekctl: error: {} (usage: debug layout {})\n", problem, kLayoutUsage);
+    PrintError(err, fmt::format("{} (usage: debug layout {})", problem, kLayoutUsage));
     return kExitUsage;
 }
 
@@ -84,7 +84,7 @@ int RunDebugLayout(const std::vector<std::string>& args, std::ostream& out, std:
     resources.SetSkinFolder(folders::DataFolder() + "skin/");
     std::string error;
     if (!resources.LoadIndex(&error)) {
-        err << fmt::format("mousesorvekctl: error: {}\n", error);
+        PrintError(err, error);
         return kExitUsage;
     }
     ui::PaintManager manager;
@@ -95,7 +95,7 @@ int RunDebugLayout(const std::vector<std::string>& args, std::ostream& out, std:
     PlaceholderCallback callback;
     auto root = builder.Build(target, placeholders ? &callback : nullptr);
     if (!root) {
-        err << fmt::format("mousesorvekctl: error: {}\n", builder.GetError());
+        PrintError(err, builder.GetError());
         return kExitUsage;
     }
     const ui::Size size = manager.GetInitialSize();

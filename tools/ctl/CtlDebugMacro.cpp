@@ -29,7 +29,7 @@ std::string Hex(std::span<const uint8_t> bytes) {
 }
 
 int UsageError(std::ostream& err, std::string_view name, std::string_view usage, std::string_view problem) {
-    err << fmt::format("mousesorvekctl: error: {} (usage: debug {} {})\n", problem, name, usage);
+    PrintError(err, fmt::format("{} (usage: debug {} {})", problem, name, usage));
     return kExitUsage;
 }
 
@@ -91,7 +91,7 @@ int RunMacroBlock(const std::vector<std::string>& args, std::ostream& out, std::
     }
     const macro::BuiltImage block = macro::BuildMacroBlock(args[0], *capacity);
     if (block.result == macro::kImageAllocationFailed) {
-        err << "mousesorvekctl: error: the macro block could not be allocated\n";
+        PrintError(err, "the macro block could not be allocated");
         return kExitDevice;
     }
     if (block.result != 0 || block.bytes.empty()) {

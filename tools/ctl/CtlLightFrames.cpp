@@ -21,7 +21,7 @@ constexpr std::string_view kName = "light-frames";
 constexpr uint32_t kMaxFrames = 1000000;
 
 int UsageError(std::ostream& err, std::string_view problem) {
-    err << fmt::format("mousesorvekctl: error: {} (usage: debug {} {})\n", problem, kName, kLightFramesUsage);
+    PrintError(err, fmt::format("{} (usage: debug {} {})", problem, kName, kLightFramesUsage));
     return kExitUsage;
 }
 

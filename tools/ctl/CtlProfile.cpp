@@ -20,14 +20,8 @@ constexpr const char* kUsage =
     "  profile import FILE --kind KIND\n"
     "  profile export FILE --kind KIND   KIND: mouse, keyboard, mousepad or headset";
 
-void Error(std::ostream& err, std::string_view message) {
-    err << "mousesorvekctl: error: " << message << '\n';
-}
-
 int Usage(std::ostream& err, std::string_view message) {
-    Error(err, message);
-    err << "usage:\n" << kUsage << '\n';
-    return kExitUsage;
+    return PrintUsageError(err, message, kUsage);
 }
 
 struct ProfileCommand {
@@ -151,13 +145,13 @@ int RunProfile(const CtlOptions& options, const CtlContext&, std::ostream& out, 
     const std::string key(profiles::DeviceKey(command->kind));
     const std::string folder = folders::UserFolder() + key + "/";
     if (!folders::EnsureFolder(folder)) {
-        Error(err, fmt::format("cannot create the profile folder {}", folder));
+        PrintError(err, fmt::format("cannot create the profile folder {}", folder));
         return kExitDevice;
     }
     profiles::ProfileStore store(command->kind, folder, folders::DefaultDataFolder() + key + ".Json");
     store.LoadProfileList();
     if (!Run(store, *command, error)) {
-        Error(err, error);
+        PrintError(err, error);
         return kExitDevice;
     }
     PrintList(store, out);

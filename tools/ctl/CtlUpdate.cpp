@@ -22,14 +22,8 @@ constexpr const char* kUsage =
     "  update check --app-key KEY --version N [--hex]  one request as given (N decimal or 0x-hex)\n"
     "  update download URL FILE                        fetch an https address into FILE";
 
-void Error(std::ostream& err, std::string_view message) {
-    err << "mousesorvekctl: error: " << message << '\n';
-}
-
 int Usage(std::ostream& err, std::string_view message) {
-    Error(err, message);
-    err << "usage:\n" << kUsage << '\n';
-    return kExitUsage;
+    return PrintUsageError(err, message, kUsage);
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -69,7 +63,7 @@ int Ask(const update::UpdateClient& client, const std::vector<Question>& questio
         const update::UpdateInfo info = client.CheckForUpdate(question.appKey, question.version,
                                                               question.hexadecimal, nullptr, &exchange);
         if (EqualsNoCase(info.name, update::kNoLinkServer)) {
-            Error(err, fmt::format("update service not reachable: {}", exchange.error));
+            PrintError(err, fmt::format("update service not reachable: {}", exchange.error));
             return kExitUsage;
         }
         if (info.name.empty()) {
@@ -79,8 +73,8 @@ int Ask(const update::UpdateClient& client, const std::vector<Question>& questio
                           ? "the answer was empty"
                           : fmt::format("the answer (status {}) is not an update record", exchange.status);
             }
-            Error(err, fmt::format("no usable answer for {}: {}",
-                                   question.label.empty() ? question.appKey : question.label, why));
+            PrintError(err, fmt::format("no usable answer for {}: {}",
+                                        question.label.empty() ? question.appKey : question.label, why));
             code = kExitDevice;
             continue;
         }
@@ -147,7 +141,7 @@ int RunCheck(const std::vector<std::string>& args, const CtlContext& context, st
 
     const update::UpdateSettings settings = update::LoadUpdateSettings(folders::UserFolder());
     if (!settings.problem.empty()) {
-        Error(err, fmt::format("update service not reachable: {}", settings.problem));
+        PrintError(err, fmt::format("update service not reachable: {}", settings.problem));
         return kExitUsage;
     }
     const auto transport = update::MakeCurlHttpTransport();
@@ -244,7 +238,7 @@ int RunDownload(const std::vector<std::string>& args, std::ostream& out, std::os
             args[0], args[1], [&printer](double total, double bytes) { printer(total, bytes); }, &stop);
     }
     if (!result.complete) {
-        Error(err, fmt::format("download failed: {}", result.error));
+        PrintError(err, fmt::format("download failed: {}", result.error));
         return kExitDevice;
     }
     out << fmt::format("{}\t{} bytes\n", args[1], result.bytes);
