@@ -89,19 +89,37 @@ std::optional<uint32_t> HidExtractBits(std::span<const uint8_t> report, uint32_t
     return ExtractAt(report, bitOffset, bitSize);
 }
 
-std::vector<uint8_t> HidCollectionDescription::ReportIds() const {
-    std::vector<uint8_t> ids;
-    for (const HidReportItems& type : items) {
-        for (const HidButtonCaps& caps : type.buttons) {
-            ids.push_back(caps.field.reportId);
-        }
-        for (const HidValueCaps& caps : type.values) {
-            ids.push_back(caps.field.reportId);
-        }
+namespace {
+
+void AddReportIds(const HidReportItems& type, std::vector<uint8_t>& ids) {
+    for (const HidButtonCaps& caps : type.buttons) {
+        ids.push_back(caps.field.reportId);
     }
+    for (const HidValueCaps& caps : type.values) {
+        ids.push_back(caps.field.reportId);
+    }
+}
+
+std::vector<uint8_t> SortedUnique(std::vector<uint8_t> ids) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
+}
+
+}  // namespace
+
+std::vector<uint8_t> HidCollectionDescription::ReportIds() const {
+    std::vector<uint8_t> ids;
+    for (const HidReportItems& type : items) {
+        AddReportIds(type, ids);
+    }
+    return SortedUnique(std::move(ids));
+}
+
+std::vector<uint8_t> HidCollectionDescription::ReportIds(HidReportType type) const {
+    std::vector<uint8_t> ids;
+    AddReportIds(Items(type), ids);
+    return SortedUnique(std::move(ids));
 }
 
 uint32_t HidMaxUsageListLength(const HidCollectionDescription& desc, HidReportType type, uint16_t usagePage) {

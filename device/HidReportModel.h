@@ -68,6 +68,7 @@ struct HidCollectionDescription {
     HidReportItems& Items(HidReportType type) { return items[static_cast<int>(type)]; }
     uint16_t ReportByteLength(HidReportType type) const { return reportByteLength[static_cast<int>(type)]; }
     std::vector<uint8_t> ReportIds() const;  // every report id any item uses, ascending, without duplicates
+    std::vector<uint8_t> ReportIds(HidReportType type) const;  // the same for the items of one report type
 
     bool operator==(const HidCollectionDescription&) const = default;
 };

@@ -21,19 +21,6 @@ std::string MakePath(unsigned node, const DeviceSpec& spec, uint8_t interfaceNum
                        InterfacePathMarkers(spec, interfaceNumber, collectionIndex, collectionCount));
 }
 
-std::vector<uint8_t> ReportIdsOf(const HidReportItems& items) {
-    std::vector<uint8_t> ids;
-    for (const auto& caps : items.buttons) {
-        ids.push_back(caps.field.reportId);
-    }
-    for (const auto& caps : items.values) {
-        ids.push_back(caps.field.reportId);
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
-}
-
 bool HasId(const std::vector<uint8_t>& ids, uint8_t id) {
     return std::binary_search(ids.begin(), ids.end(), id);
 }
@@ -129,7 +116,7 @@ class SimBus::Channel : public IHidChannel {
           description_(interface_.collections[location.collectionIndex]),
           attributes_(node_->firmware_->Spec().attributes),
           flags_(flags),
-          inputIds_(ReportIdsOf(description_.Items(HidReportType::Input))) {
+          inputIds_(description_.ReportIds(HidReportType::Input)) {
         std::lock_guard lock(node_->mutex_);
         generation_ = node_->generation_;
         node_->channels_.push_back(this);

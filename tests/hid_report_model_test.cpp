@@ -227,6 +227,8 @@ TEST(HidReportIdsTest, EveryIdOfEveryTypeOnceAscending) {
     HidCollectionDescription desc = fakehid::VendorCollection();  // id 4, input and output
     desc.Items(HidReportType::Feature).buttons = fakehid::ConsumerCollection().Items(kIn).buttons;  // id 3
     EXPECT_THAT(desc.ReportIds(), ElementsAre(3, 4));
+    EXPECT_THAT(desc.ReportIds(kIn), ElementsAre(4));  // one type: the feature's id 3 is not among them
+    EXPECT_THAT(desc.ReportIds(HidReportType::Feature), ElementsAre(3));
     EXPECT_THAT(HidCollectionDescription{}.ReportIds(), IsEmpty());
 }
 

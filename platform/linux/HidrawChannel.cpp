@@ -53,20 +53,6 @@ bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
     return cv.wait_until(lock, *deadline, done);
 }
 
-std::vector<uint8_t> InputReportIds(const HidCollectionDescription& description) {
-    std::vector<uint8_t> ids;
-    const HidReportItems& items = description.Items(HidReportType::Input);
-    for (const auto& caps : items.buttons) {
-        ids.push_back(caps.field.reportId);
-    }
-    for (const auto& caps : items.values) {
-        ids.push_back(caps.field.reportId);
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
-}
-
 enum class WriteOutcome { Written, Failed, Aborted };
 
 // Writes one whole report. A node that honours O_NONBLOCK and is full is waited for in poll(), where
@@ -122,7 +108,7 @@ HidrawChannel::HidrawChannel(int nodeFd, HidAttributes attributes, HidCollection
     : attributes_(attributes),
       description_(std::move(description)),
       flags_(flags),
-      inputIds_(InputReportIds(description_)),
+      inputIds_(description_.ReportIds(HidReportType::Input)),
       shared_(std::make_shared<Shared>()) {
     shared_->keepAlive = std::move(keepAlive);
     shared_->node.Reset(nodeFd);
