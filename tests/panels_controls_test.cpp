@@ -64,11 +64,9 @@ class Panels : public ::testing::Test {
     void TearDown() override { panels::SetImageSizeQuery(nullptr); }
     template <typename T>
     T* Find(const char* name) {
-        auto* control = dynamic_cast<T*>(window.FindControl(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
+        return window.Find<T>(name);
     }
-    Strings Notes() { return std::exchange(window.notes, {}); }
+    Strings Notes() { return window.TakeNotes(); }
 
     uitest::TempSkin skin;
     ui::DeterministicEventLoop loop;

@@ -24,11 +24,9 @@ class UiControls : public ::testing::Test {
     }
     template <typename T>
     T* Find(const char* name) {
-        auto* control = dynamic_cast<T*>(window.FindControl(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
+        return window.Find<T>(name);
     }
-    Strings Notes() { return std::exchange(window.notes, {}); }
+    Strings Notes() { return window.TakeNotes(); }
 
     ui::ResourceManager resources;
     ui::DeterministicEventLoop loop;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/Control.h"
@@ -90,6 +91,16 @@ class TestWindow : public ui::WindowBase {
     std::unique_ptr<ui::Control> CreateControl(std::string_view element) override {
         return onCreate ? onCreate(element) : nullptr;
     }
+
+    // A control of the window by name and class; a test failure when there is none.
+    template <typename T>
+    T* Find(const char* name) {
+        auto* control = dynamic_cast<T*>(FindControl(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    // The notifications seen since the last call.
+    std::vector<std::string> TakeNotes() { return std::exchange(notes, {}); }
 
     struct Message {
         uint32_t message;
