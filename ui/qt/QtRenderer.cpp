@@ -1,0 +1,609 @@
+#include "ui/qt/QtRenderer.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <string>
+
+#include "ui/Button.h"
+#include "ui/Container.h"
+#include "ui/Edit.h"
+#include "ui/Label.h"
+#include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
+#include "ui/WindowBase.h"
+
+namespace ui::qt {
+
+namespace {
+
+QRect ToQt(const Rect& r) {
+    return QRect(r.x, r.y, r.w, r.h);
+}
+
+QColor ToQColor(uint32_t argb) {
+    return QColor::fromRgba(argb);
+}
+
+uint32_t ToModifiers(Qt::KeyboardModifiers mods) {
+    return (mods & Qt::ShiftModifier ? kModShift : 0) | (mods & Qt::ControlModifier ? kModControl : 0);
+}
+
+Point ToPoint(const QPointF& p) {
+    return {static_cast<int>(p.x()), static_cast<int>(p.y())};
+}
+
+int AlignFlags(const std::string& align, bool multiLine) {
+    int flags = 0;
+    auto has = [&](const char* word) { return align.find(word) != std::string::npos; };
+    flags |= has("center") ? Qt::AlignHCenter : has("right") ? Qt::AlignRight : Qt::AlignLeft;
+    flags |= has("top") ? Qt::AlignTop : has("bottom") ? Qt::AlignBottom : Qt::AlignVCenter;
+    if (multiLine) {
+        flags |= Qt::TextWordWrap;
+    }
+    return flags;
+}
+
+// The image slot that shows the control's state, before the plain one.
+const char* StateImageSlot(const Control& control) {
+    const auto* button = dynamic_cast<const Button*>(&control);
+    if (button == nullptr) {
+        return nullptr;
+    }
+    const auto* option = dynamic_cast<const Option*>(&control);
+    const bool selected = option != nullptr && option->IsSelected();
+    if (!control.IsEnabledInTree()) {
+        return "disabledimage";
+    }
+    if (button->IsPushed()) {
+        return selected ? "selectedpushedimage" : "pushedimage";
+    }
+    if (button->IsHot()) {
+        return selected ? "selectedhotimage" : "hotimage";
+    }
+    if (selected) {
+        return "selectedimage";
+    }
+    return control.IsFocused() ? "focusedimage" : nullptr;
+}
+
+bool IsLineEdit(const Control* control) {
+    return dynamic_cast<const Edit*>(control) != nullptr && dynamic_cast<const RichEdit*>(control) == nullptr;
+}
+
+}  // namespace
+
+// Text entry through Qt's own editor (input methods, selection, clipboard); every change the user makes
+// goes through the model's limits, and the editor shows what the model kept.
+class LineEditor : public QLineEdit {
+  public:
+    LineEditor(QWidget* host, Edit* edit) : QLineEdit(host), edit_(edit) {
+        setFrame(false);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setStyleSheet("background: transparent; border: none;");
+        QObject::connect(this, &QLineEdit::textEdited, [this](const QString& text) {
+            edit_->SetTextAsUser(text.toStdString());
+            ShowModel();
+        });
+        QObject::connect(this, &QLineEdit::returnPressed, [this] {
+            UiEvent event{EventType::KeyDown, {}, kKeyReturn, 0, 0, 0, 0};
+            edit_->DoEvent(event);
+        });
+    }
+
+    void ShowModel() {
+        const QString text = QString::fromStdString(edit_->GetRawText());
+        if (text != this->text()) {
+            setText(text);
+        }
+        setReadOnly(edit_->IsReadOnly());
+        setEchoMode(edit_->IsPassword() ? QLineEdit::Password : QLineEdit::Normal);
+        setPlaceholderText(QString::fromStdString(edit_->GetPlaceholder()));
+        setEnabled(edit_->IsEnabledInTree());
+        QPalette colours = palette();
+        if (edit_->GetTextColor() != 0) {
+            colours.setColor(QPalette::Text, ToQColor(edit_->GetTextColor()));
+        }
+        setPalette(colours);
+    }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        edit_->SetFocus();
+    }
+
+  private:
+    Edit* edit_;
+};
+
+// Skin images by full path, SVG drawn at the size asked for so it stays crisp; a file that does not load
+// is remembered as missing rather than read again at every paint.
+class ImageCache {
+  public:
+    void Draw(QPainter& painter, const QRect& target, const std::string& path) {
+        auto it = entries_.find(path);
+        if (it == entries_.end()) {
+            it = entries_.emplace(path, Load(path)).first;
+        }
+        Entry& entry = *it->second;
+        if (entry.svg && entry.svg->isValid()) {
+            entry.svg->render(&painter, QRectF(target));
+        } else if (!entry.raster.isNull()) {
+            painter.drawImage(target, entry.raster);
+        }
+    }
+
+  private:
+    struct Entry {
+        std::unique_ptr<QSvgRenderer> svg;
+        QImage raster;
+    };
+    static std::unique_ptr<Entry> Load(const std::string& path) {
+        auto entry = std::make_unique<Entry>();
+        const QString file = QString::fromStdString(path);
+        if (file.endsWith(".svg", Qt::CaseInsensitive)) {
+            entry->svg = std::make_unique<QSvgRenderer>(file);
+        } else {
+            entry->raster.load(file);
+        }
+        return entry;
+    }
+    std::map<std::string, std::unique_ptr<Entry>> entries_;
+};
+
+// Draws one control from the model's state; input goes to the host, which hit-tests in the model.
+class ControlWidget : public QWidget {
+  public:
+    ControlWidget(QWidget* host, Control* control, ImageCache& images)
+        : QWidget(host), control_(control), images_(images) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Control& c = *control_;
+        const QRect area = rect();
+        if (c.GetBkColor() >> 24 != 0) {
+            painter.fillRect(area, ToQColor(c.GetBkColor()));
+        }
+        DrawImage(painter, area, "bkimage");
+        const char* stateSlot = StateImageSlot(c);
+        if (stateSlot == nullptr || !DrawImage(painter, area, stateSlot)) {
+            DrawImage(painter, area, "normalimage");
+        }
+        DrawImage(painter, area, "foreimage");
+        if (c.GetBorderSize() > 0 && c.GetBorderColor() >> 24 != 0) {
+            const int size = c.GetBorderSize();
+            painter.setPen(QPen(ToQColor(c.GetBorderColor()), size));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(area).adjusted(size / 2.0, size / 2.0, -size / 2.0, -size / 2.0));
+        }
+        DrawText(painter, area);
+    }
+
+  private:
+    bool DrawImage(QPainter& painter, const QRect& area, const char* slot) {
+        const std::string value = control_->GetImage(slot);
+        if (value.empty() || control_->GetManager() == nullptr ||
+            control_->GetManager()->GetResources() == nullptr) {
+            return false;
+        }
+        images_.Draw(painter, area, control_->GetManager()->GetResources()->ResolvePath(value));
+        return true;
+    }
+
+    void DrawText(QPainter& painter, const QRect& area) {
+        const std::string text = control_->GetText();
+        const auto* label = dynamic_cast<const Label*>(control_);
+        if (text.empty() || label == nullptr || IsLineEdit(control_)) {
+            return;
+        }
+        const PaintManager* manager = control_->GetManager();
+        uint32_t color = control_->GetTextColor();
+        if (const auto* button = dynamic_cast<const Button*>(control_)) {
+            const char* state = button->IsPushed() ? "pushed" : button->IsHot() ? "hot" : nullptr;
+            if (state != nullptr && button->GetStateTextColor(state) != 0) {
+                color = button->GetStateTextColor(state);
+            }
+        }
+        if (!control_->IsEnabledInTree() && label->GetDisabledTextColor() != 0) {
+            color = label->GetDisabledTextColor();
+        }
+        // No colour of our own: an unset one is the window's text colour, which the skin gives the host.
+        painter.setPen(color != 0 ? ToQColor(color) : palette().color(QPalette::WindowText));
+        if (manager != nullptr) {
+            const FontInfo& info = *manager->GetFont(control_->GetFont());
+            QFont font = this->font();
+            if (!info.family.empty()) {
+                font.setFamily(QString::fromStdString(info.family));
+            }
+            font.setPixelSize(std::max(1, manager->Scale(info.size)));
+            font.setBold(info.bold);
+            font.setUnderline(info.underline);
+            font.setItalic(info.italic);
+            painter.setFont(font);
+        }
+        const Edges& pad = label->GetTextPadding();
+        auto scale = [&](int v) { return manager != nullptr ? manager->Scale(v) : v; };
+        const QRect box =
+            area.adjusted(scale(pad.left), scale(pad.top), -scale(pad.right), -scale(pad.bottom));
+        QString shown = QString::fromStdString(text);
+        if (label->IsEndEllipsis() && !label->IsMultiLine()) {
+            shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, box.width());
+        }
+        painter.drawText(box, AlignFlags(control_->GetAlign(), label->IsMultiLine()), shown);
+    }
+
+    Control* control_;
+    ImageCache& images_;
+};
+
+class HostWidget : public QWidget {
+  public:
+    explicit HostWidget(QtRenderer& renderer) : renderer_(renderer) {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        renderer_.ClientResized(event->size().width(), event->size().height());
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            renderer_.MousePress(ToPoint(event->position()), ToModifiers(event->modifiers()));
+        }
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            renderer_.MousePress(ToPoint(event->position()), ToModifiers(event->modifiers()), true);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        renderer_.MouseMove(ToPoint(event->position()), ToModifiers(event->modifiers()));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            renderer_.MouseRelease(ToPoint(event->position()), ToModifiers(event->modifiers()));
+        }
+    }
+    void leaveEvent(QEvent*) override { renderer_.MouseLeft(); }
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();  // the model decides: the main window only hides
+        renderer_.CloseRequested();
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override { renderer_.ContextMenu(ToPoint(event->pos())); }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        int code = 0;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            code = kKeyReturn;
+        } else if (key == Qt::Key_Escape) {
+            code = kKeyEscape;
+        } else if (key >= 0x20 && key < 0x7f) {
+            code = key;  // Qt's codes of letters, digits and space are their upper-case characters
+        }
+        if (code != 0) {
+            renderer_.KeyPress(code, ToModifiers(event->modifiers()));
+        } else {
+            QWidget::keyPressEvent(event);
+        }
+    }
+
+  private:
+    QtRenderer& renderer_;
+};
+
+QtRenderer::QtRenderer(PaintManager& manager)
+    : manager_(manager), images_(std::make_unique<ImageCache>()), host_(new HostWidget(*this)) {
+    QObject::connect(host_, &QObject::destroyed, [this] {
+        host_ = nullptr;
+        widgets_.clear();  // Qt deleted them with their parent
+        editors_.clear();
+    });
+    manager_.SetRenderObserver(this);
+    if (manager_.GetRoot() != nullptr) {
+        AddSubtree(manager_.GetRoot());
+    }
+}
+
+QtRenderer::~QtRenderer() {
+    if (manager_.GetRenderObserver() == this) {
+        manager_.SetRenderObserver(nullptr);
+    }
+    if (host_ != nullptr) {
+        QObject::disconnect(host_, &QObject::destroyed, nullptr, nullptr);
+        delete host_;
+    }
+}
+
+QWidget* QtRenderer::GetHost() const {
+    return host_;
+}
+
+QLineEdit* QtRenderer::EditorFor(const Control* control) const {
+    auto it = editors_.find(control);
+    return it != editors_.end() ? it->second : nullptr;
+}
+
+QWidget* QtRenderer::WidgetFor(const Control* control) const {
+    auto it = widgets_.find(control);
+    return it != widgets_.end() ? it->second : nullptr;
+}
+
+void QtRenderer::AddSubtree(Control* control) {
+    if (host_ == nullptr) {
+        return;
+    }
+    if (!widgets_.count(control)) {
+        widgets_[control] = new ControlWidget(host_, control, *images_);
+        if (IsLineEdit(control)) {
+            editors_[control] = new LineEditor(host_, static_cast<Edit*>(control));
+        }
+    }
+    if (auto* container = dynamic_cast<Container*>(control)) {
+        for (int i = 0; i < container->GetCount(); ++i) {
+            AddSubtree(container->GetItemAt(i));
+        }
+    }
+}
+
+void QtRenderer::RemoveSubtree(Control* control) {
+    if (auto* container = dynamic_cast<Container*>(control)) {
+        for (int i = 0; i < container->GetCount(); ++i) {
+            RemoveSubtree(container->GetItemAt(i));
+        }
+    }
+    if (hot_ == control) {
+        hot_ = nullptr;
+    }
+    if (captured_ == control) {
+        captured_ = nullptr;
+    }
+    if (auto it = editors_.find(control); it != editors_.end()) {
+        delete it->second;
+        editors_.erase(it);
+    }
+    if (auto it = widgets_.find(control); it != widgets_.end()) {
+        delete it->second;
+        widgets_.erase(it);
+    }
+}
+
+// Places the subtree's widgets where the model has them; the model's rectangles are final pixels.
+void QtRenderer::Sync(Control* control) {
+    if (auto it = widgets_.find(control); it != widgets_.end()) {
+        ControlWidget* widget = it->second;
+        const bool visible = control->IsVisibleInTree();
+        if (visible) {
+            widget->setGeometry(ToQt(control->GetPos()));
+        }
+        widget->setVisible(visible);
+        widget->update();
+        if (auto editor = editors_.find(control); editor != editors_.end()) {
+            const auto* edit = static_cast<const Edit*>(control);
+            const Edges& pad = edit->GetTextPadding();
+            editor->second->setGeometry(
+                widget->geometry().adjusted(manager_.Scale(pad.left), manager_.Scale(pad.top),
+                                            -manager_.Scale(pad.right), -manager_.Scale(pad.bottom)));
+            editor->second->setVisible(visible);
+            editor->second->ShowModel();
+        }
+    }
+    if (auto* container = dynamic_cast<Container*>(control)) {
+        for (int i = 0; i < container->GetCount(); ++i) {
+            Sync(container->GetItemAt(i));
+        }
+    }
+}
+
+// Sibling widgets stack in tree order, so a child always paints over its parent and later siblings over
+// earlier ones, as the model's hit test sees them.
+void QtRenderer::Restack(Control* control) {
+    if (auto it = widgets_.find(control); it != widgets_.end()) {
+        it->second->raise();
+    }
+    if (auto it = editors_.find(control); it != editors_.end()) {
+        it->second->raise();
+    }
+    if (auto* container = dynamic_cast<Container*>(control)) {
+        for (int i = 0; i < container->GetCount(); ++i) {
+            Restack(container->GetItemAt(i));
+        }
+    }
+}
+
+// Changes come in bursts (a handler sets many controls): one layout and placement after the burst.
+void QtRenderer::QueueLayout() {
+    if (layoutQueued_ || host_ == nullptr) {
+        return;
+    }
+    layoutQueued_ = true;
+    QTimer::singleShot(0, host_, [this] {
+        layoutQueued_ = false;
+        manager_.UpdateLayout();
+    });
+}
+
+void QtRenderer::ControlAdded(Control* /*parent*/, Control* child) {
+    AddSubtree(child);
+    if (manager_.GetRoot() != nullptr) {
+        Restack(manager_.GetRoot());
+    }
+    QueueLayout();
+}
+
+void QtRenderer::ControlRemoving(Control* control) {
+    RemoveSubtree(control);
+}
+
+void QtRenderer::ControlChanged(Control* control) {
+    if (manager_.NeedsLayout()) {
+        QueueLayout();
+    } else {
+        Sync(control);
+    }
+}
+
+void QtRenderer::ControlInvalidated(Control* control) {
+    if (QWidget* widget = WidgetFor(control)) {
+        widget->update();
+    }
+}
+
+void QtRenderer::LayoutUpdated() {
+    if (manager_.GetRoot() != nullptr) {
+        Sync(manager_.GetRoot());
+    }
+}
+
+void QtRenderer::ClientResized(int width, int height) {
+    manager_.SetClientSize({width, height});
+    manager_.UpdateLayout();
+}
+
+void QtRenderer::Deliver(Control* target, EventType type, Point point, uint32_t modifiers, int key) {
+    UiEvent event{type, point, key, modifiers, 0, 0, manager_.Now()};
+    target->DoEvent(event);
+}
+
+void QtRenderer::SetHot(Control* control, Point point, uint32_t modifiers) {
+    if (control == hot_) {
+        return;
+    }
+    Control* old = hot_;
+    hot_ = control;
+    if (old != nullptr) {
+        Deliver(old, EventType::MouseLeave, point, modifiers);
+    }
+    // The leave handler may have removed the new one (ControlRemoving clears hot_ then).
+    if (hot_ != nullptr && hot_ == control) {
+        Deliver(control, EventType::MouseEnter, point, modifiers);
+    }
+}
+
+void QtRenderer::MousePress(Point point, uint32_t modifiers, bool doubleClick) {
+    Control* target = manager_.FindControlAt(point);
+    if (target == nullptr) {
+        return;
+    }
+    captured_ = target;
+    if (target->IsFocusable()) {
+        target->SetFocus();
+    }
+    if (captured_ == target) {
+        Deliver(target, doubleClick ? EventType::DoubleClick : EventType::ButtonDown, point, modifiers);
+    }
+}
+
+void QtRenderer::MouseMove(Point point, uint32_t modifiers) {
+    if (captured_ != nullptr) {
+        Deliver(captured_, EventType::MouseMove, point, modifiers);
+        return;
+    }
+    SetHot(manager_.FindControlAt(point), point, modifiers);
+    if (hot_ != nullptr) {
+        Deliver(hot_, EventType::MouseMove, point, modifiers);
+    }
+}
+
+void QtRenderer::MouseRelease(Point point, uint32_t modifiers) {
+    Control* target = captured_;
+    captured_ = nullptr;
+    if (target != nullptr) {
+        Deliver(target, EventType::ButtonUp, point, modifiers);
+    }
+    SetHot(manager_.FindControlAt(point), point, modifiers);
+}
+
+void QtRenderer::MouseLeft() {
+    if (captured_ == nullptr) {
+        SetHot(nullptr, {}, 0);
+    }
+}
+
+void QtRenderer::ContextMenu(Point point) {
+    if (Control* target = manager_.FindControlAt(point)) {
+        Deliver(target, EventType::ContextMenu, point, 0);
+    }
+}
+
+void QtRenderer::KeyPress(int key, uint32_t modifiers) {
+    if (Control* focus = manager_.GetFocus()) {
+        Deliver(focus, EventType::KeyDown, {}, modifiers, key);
+    }
+}
+
+}  // namespace ui::qt
+
+namespace ui::qt {
+
+void QtRenderer::BindWindow(WindowBase* window) {
+    window_ = window;
+    if (window_ == nullptr || host_ == nullptr) {
+        return;
+    }
+    if (const QScreen* screen = host_->screen()) {
+        const QRect area = screen->availableGeometry();
+        window_->SetMonitorRect({area.x(), area.y(), area.width(), area.height()});
+    }
+    WindowMoved(window_);
+    WindowStateChanged(window_);
+}
+
+void QtRenderer::CloseRequested() {
+    if (window_ != nullptr) {
+        window_->Close();
+    } else if (host_ != nullptr) {
+        host_->hide();
+    }
+}
+
+void QtRenderer::WindowShown(WindowBase* window, bool /*shown*/) {
+    WindowStateChanged(window);
+}
+
+void QtRenderer::WindowStateChanged(WindowBase* window) {
+    if (window != window_ || host_ == nullptr) {
+        return;
+    }
+    const bool topMost = window->IsTopMost();
+    if (host_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != topMost) {
+        host_->setWindowFlag(Qt::WindowStaysOnTopHint, topMost);  // hides the window; shown again below
+    }
+    if (!window->IsVisible()) {
+        host_->hide();
+    } else if (window->IsMinimized()) {
+        host_->showMinimized();
+    } else {
+        host_->showNormal();
+        host_->raise();
+        host_->activateWindow();
+    }
+}
+
+void QtRenderer::WindowMoved(WindowBase* window) {
+    if (window != window_ || host_ == nullptr) {
+        return;
+    }
+    const Rect& r = window->GetWindowRect();
+    host_->move(r.x, r.y);
+    // The model's client size is final: the user does not resize it behind the model's back.
+    host_->setFixedSize(r.w, r.h);
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "ui/Events.h"
+
+class QLineEdit;
+class QWidget;
+
+namespace ui {
+class PaintManager;
+class WindowBase;
+}  // namespace ui
+
+namespace ui::qt {
+
+class ControlWidget;
+class HostWidget;
+class ImageCache;
+class LineEditor;
+
+// Mirrors one window's control tree as Qt widgets: one widget per control, at the rectangle the model
+// computed, repainted when the model says it changed. The host widget's size is the window's client size;
+// mouse input on it becomes the same events a test sends to the model.
+class QtRenderer : public IRenderObserver {
+  public:
+    explicit QtRenderer(PaintManager& manager);
+    ~QtRenderer();
+    QtRenderer(const QtRenderer&) = delete;
+    QtRenderer& operator=(const QtRenderer&) = delete;
+
+    // The client area; the caller shows it as the window or puts it into one. Deleted with the renderer
+    // unless Qt deleted it first (with a parent window).
+    QWidget* GetHost() const;
+    // Makes the host the on-screen form of a top-level window: shown, minimised, top-most, moved and sized
+    // as the model says; the window manager's close button asks the model (which may only hide); the
+    // monitor the model centres on is the host's screen. The window's paint manager must be this one's.
+    void BindWindow(WindowBase* window);
+    // The window manager's close request, for the host widget.
+    void CloseRequested();
+    QWidget* WidgetFor(const Control* control) const;
+    size_t WidgetCount() const { return widgets_.size(); }
+    // The Qt editor over a one-line edit control.
+    QLineEdit* EditorFor(const Control* control) const;
+
+    // Input on the host in window pixels, for the host widget (and tests that have no pointer).
+    void MousePress(Point point, uint32_t modifiers, bool doubleClick = false);
+    void MouseMove(Point point, uint32_t modifiers);
+    void MouseRelease(Point point, uint32_t modifiers);
+    void MouseLeft();
+    void ContextMenu(Point point);
+    void KeyPress(int key, uint32_t modifiers);
+    void ClientResized(int width, int height);
+
+    void ControlAdded(Control* parent, Control* child) override;
+    void ControlRemoving(Control* control) override;
+    void ControlChanged(Control* control) override;
+    void ControlInvalidated(Control* control) override;
+    void LayoutUpdated() override;
+    void WindowShown(WindowBase* window, bool shown) override;
+    void WindowStateChanged(WindowBase* window) override;
+    void WindowMoved(WindowBase* window) override;
+
+  private:
+    void AddSubtree(Control* control);
+    void RemoveSubtree(Control* control);
+    void Sync(Control* control);
+    void Restack(Control* control);
+    void Deliver(Control* target, EventType type, Point point, uint32_t modifiers, int key = 0);
+    void SetHot(Control* control, Point point, uint32_t modifiers);
+    void QueueLayout();
+
+    PaintManager& manager_;
+    std::unique_ptr<ImageCache> images_;
+    HostWidget* host_ = nullptr;  // cleared when Qt destroys it
+    bool layoutQueued_ = false;
+    std::unordered_map<const Control*, ControlWidget*> widgets_;
+    std::unordered_map<const Control*, LineEditor*> editors_;
+    WindowBase* window_ = nullptr;
+    Control* hot_ = nullptr;
+    Control* captured_ = nullptr;
+};
+
+}  // namespace ui::qt
