@@ -1,0 +1,281 @@
+// Start-up, memory and CPU at rest of the program's window, side by side with a bare Qt window, each a
+// whole process on its own X server. Usage:
+//   mousesorvek_window_bench [--runs N] [--idle SECONDS] [--display :N] [-- PROGRAM ARGS...]
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fmt/core.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProcessProbe.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+struct Subject {
+    std::string label;
+    std::vector<std::string> argv;
+    std::vector<double> startMs;
+    std::vector<double> residentMiB;
+    double idleCpuPercent = -1;
+    double idleWakeupsPerSecond = -1;
+};
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const auto name = entry.substr(0, entry.find('='));
+        const bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(),
+                                          [&](const std::string& x) { return x.rfind(name + "=", 0) == 0; });
+        if (!replaced) {
+            env.push_back(entry);
+        }
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> args;
+    std::vector<char*> envp;
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    for (const auto& e : env) {
+        envp.push_back(const_cast<char*>(e.c_str()));
+    }
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+long WindowPid(Display* display, Window window) {
+    static const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        if (count == 1 && format == 32) {
+            pid = *reinterpret_cast<long*>(data);
+        }
+        XFree(data);
+    }
+    return pid;
+}
+
+// Waits for a top-level window of pid to be mapped; false after the timeout.
+bool WaitMapped(Display* display, pid_t pid, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && WindowPid(display, event.xmap.window) == pid) {
+                return true;
+            }
+        }
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        poll(&fd, 1, static_cast<int>(std::max<int64_t>(1, left.count())));
+    }
+    return false;
+}
+
+std::string PrivateFolder(const char* pattern) {
+    std::string path = (fs::temp_directory_path() / pattern).string();
+    if (mkdtemp(path.data()) == nullptr) {
+        return {};
+    }
+    return path;
+}
+
+std::vector<std::string> RunEnv(const std::string& display, const std::string& folder) {
+    return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + folder,
+            "XDG_CONFIG_HOME=" + folder + "/config"};
+}
+
+// One start: the time until mapped and the resident size a second later.
+bool MeasureStart(Display* display, const std::string& displayName, Subject& subject) {
+    const std::string folder = PrivateFolder("ms-bench-XXXXXX");
+    const auto begin = Clock::now();
+    const pid_t pid = Spawn(subject.argv, RunEnv(displayName, folder));
+    if (pid < 0) {
+        return false;
+    }
+    const bool mapped = WaitMapped(display, pid, std::chrono::seconds(15));
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    if (mapped) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (const auto sample = bench::SampleProcess(pid)) {
+            subject.startMs.push_back(ms);
+            subject.residentMiB.push_back(static_cast<double>(sample->residentKiB) / 1024.0);
+        }
+    }
+    Stop(pid);
+    fs::remove_all(folder);
+    return mapped;
+}
+
+bool MeasureIdle(Display* display, const std::string& displayName, Subject& subject, int seconds) {
+    const std::string folder = PrivateFolder("ms-bench-XXXXXX");
+    const pid_t pid = Spawn(subject.argv, RunEnv(displayName, folder));
+    bool ok = pid > 0 && WaitMapped(display, pid, std::chrono::seconds(15));
+    if (ok) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));  // let start-up work settle
+        const auto before = bench::SampleProcess(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const auto after = bench::SampleProcess(pid);
+        ok = before && after;
+        if (ok) {
+            subject.idleCpuPercent = (after->cpuSeconds - before->cpuSeconds) / seconds * 100.0;
+            subject.idleWakeupsPerSecond = static_cast<double>(after->wakeups - before->wakeups) / seconds;
+        }
+    }
+    if (pid > 0) {
+        Stop(pid);
+    }
+    fs::remove_all(folder);
+    return ok;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::string Figures(const std::vector<double>& values) {
+    if (values.empty()) {
+        return "no runs";
+    }
+    return fmt::format("min {:7.1f}  median {:7.1f}  max {:7.1f}",
+                       *std::min_element(values.begin(), values.end()), Median(values),
+                       *std::max_element(values.begin(), values.end()));
+}
+
+int FreeDisplayNumber() {
+    for (int n = 90; n < 140; ++n) {
+        if (!fs::exists(fmt::format("/tmp/.X11-unix/X{}", n)) &&
+            !fs::exists(fmt::format("/tmp/.X{}-lock", n))) {
+            return n;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 10;
+    int idleSeconds = 20;
+    std::string displayName;
+    const fs::path here = fs::canonical("/proc/self/exe").parent_path();
+    std::vector<std::string> program{(here / "mousesorvek").string()};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--idle" && i + 1 < argc) {
+            idleSeconds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--display" && i + 1 < argc) {
+            displayName = argv[++i];
+        } else if (arg == "--") {
+            program.assign(argv + i + 1, argv + argc);
+            break;
+        } else {
+            fmt::print(stderr, "usage: {} [--runs N] [--idle SECONDS] [--display :N] [-- PROGRAM ARGS...]\n",
+                       argv[0]);
+            return 2;
+        }
+    }
+
+    pid_t server = -1;
+    if (displayName.empty()) {
+        const int number = FreeDisplayNumber();
+        displayName = fmt::format(":{}", number);
+        server = Spawn({"/usr/bin/Xvfb", displayName, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {});
+    }
+    Display* display = nullptr;
+    for (int i = 0; i < 500 && display == nullptr; ++i) {
+        display = XOpenDisplay(displayName.c_str());
+        if (display == nullptr) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (display == nullptr) {
+        fmt::print(stderr, "cannot open X display {}\n", displayName);
+        if (server > 0) {
+            Stop(server);
+        }
+        return 1;
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XFlush(display);
+
+    std::vector<Subject> subjects{{"mousesorvek", program, {}, {}},
+                                  {"bare Qt window", {(here / "mousesorvek_bare_window").string()}, {}, {}}};
+    bool ok = true;
+    for (int run = 0; run < runs && ok; ++run) {
+        for (auto& subject : subjects) {  // alternate, so drift hits both alike
+            ok = ok && MeasureStart(display, displayName, subject);
+        }
+    }
+    for (auto& subject : subjects) {
+        ok = ok && MeasureIdle(display, displayName, subject, idleSeconds);
+    }
+
+    fmt::print("Window start-up, {} runs each, X server {} without a window manager\n", runs, displayName);
+    for (const auto& s : subjects) {
+        fmt::print("  {:<15} until mapped, ms:        {}\n", s.label, Figures(s.startMs));
+        fmt::print("  {:<15} resident 1 s later, MiB: {}\n", s.label, Figures(s.residentMiB));
+        fmt::print("  {:<15} at rest over {} s: {:.3f} % of one core, {:.1f} wake-ups/s\n", s.label,
+                   idleSeconds, s.idleCpuPercent, s.idleWakeupsPerSecond);
+    }
+    const double base = Median(subjects[1].startMs);
+    if (base > 0) {
+        fmt::print("  start-up ratio of medians (mousesorvek / bare): {:.2f}\n",
+                   Median(subjects[0].startMs) / base);
+    }
+    XCloseDisplay(display);
+    if (server > 0) {
+        Stop(server);
+    }
+    if (!ok) {
+        fmt::print(stderr, "a window did not appear within 15 s or its process could not be read\n");
+        return 1;
+    }
+    return 0;
+}
