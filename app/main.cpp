@@ -1,18 +1,155 @@
-// The desktop program. Its window arrives with the toolkit; until then it reports the supported
-// devices it finds, the same way the window's device list will find them.
+// The desktop program: start-up in the system's order, the loop, and a clean end on SIGTERM and SIGINT.
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/GalleryWnd.h"
+// Registers the input hook's messages while static objects are made, before the instance message.
+#include "app/HookMessages.h"
+#include "app/MainWnd.h"
+#include "app/ProgramOptions.h"
+#include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
+#include "app/StartupMessages.h"
+#include "panels/CustomControls.h"
 #include "platform/Diagnostics.h"
-#include "tools/ctl/Ctl.h"
+#include "platform/Folders.h"
+#include "ui/Desktop.h"
+#include "ui/Messages.h"
+#include "ui/ResourceManager.h"
+#include "ui/qt/QtDesktop.h"
+#include "ui/qt/QtEventLoop.h"
+
+namespace {
+
+constexpr int kMainWidth = 800;
+constexpr int kMainHeight = 572;
+
+// Start-up cannot go on: said on stderr and, since the program is usually started from a menu where
+// nobody sees stderr, in a dialog too.
+int Fail(const std::string& what) {
+    std::cerr << "mousesorvek: error: " << what << "\n";
+    QMessageBox::critical(nullptr, app::kInstanceName, QString::fromStdString(what));
+    return 1;
+}
+
+// The messages other processes may send over the instance socket, by their registered names.
+bool AcceptedFromOutside(const std::string& name) {
+    return name == app::kInstanceName || name == app::kLightControlName || name == app::kSettingsForwardName;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     diag::ConfigureFromEnvironment();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    args.push_back("list");
-    std::cout << "MouseSorvek " << MOUSESORVEK_VERSION
-              << ": the window is not built yet; supported devices:\n";
-    return ctl::Main(args, std::cout, std::cerr);
+    std::string error;
+    const auto options = app::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::cerr << "mousesorvek: " << error << "\n\n" << app::ProgramUsage();
+        return 2;
+    }
+    if (options->help) {
+        std::cout << app::ProgramUsage();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "MouseSorvek " << MOUSESORVEK_VERSION << "\n";
+        return 0;
+    }
+    if (options->virtualKinds) {
+        // Before any thread exists; the device list reads the kinds from here.
+        setenv("MOUSESORVEK_VIRTUAL_DEVICES", options->virtualKinds->c_str(), 1);
+    }
+
+    ui::qt::PrepareEnvironment();
+    QApplication application(argc, argv);
+    // The window hides to the notification area; only the model's "exit" ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // SIGTERM and SIGINT close the window as "exit" does: workers stopped, files written. Taken from
+    // here on, so one that comes during start-up waits for the loop.
+    auto quitSignals = app::QuitSignals::Install();
+    app::RegisterInstanceMessage();
+
+    // One program per user: a second start hands the first the instance message and leaves.
+    std::unique_ptr<app::InstanceServer> instance;
+    if (const auto folder = app::InstanceFolder(&error)) {
+        bool running = false;
+        instance = app::InstanceServer::Start(*folder, &running, &error);
+        if (running) {
+            if (!app::SendInstanceMessage(*folder, {app::kInstanceName, 0, 1}, &error)) {
+                std::cerr << "mousesorvek: already running, but it does not answer: " << error << "\n";
+                return 1;
+            }
+            return 0;
+        }
+    }
+    if (!instance) {
+        std::cerr << "mousesorvek: warning: running without the single-instance guard: " << error << "\n";
+    }
+
+    ui::ResourceManager resources;
+    resources.SetSkinFolder(folders::DataFolder() + "skin/");
+    if (!resources.LoadIndex(&error)) {
+        return Fail("the skin folder " + resources.GetSkinFolder() + " cannot be used: " + error);
+    }
+    panels::RegisterCustomControls();
+    app::RegisterGuidMessages();
+
+    ui::qt::QtEventLoop loop;
+    ui::qt::QtDesktop desktop(resources);
+    ui::SetWindowPresenter(&desktop);
+    QApplication::setWindowIcon(
+        QIcon(QString::fromStdString(folders::DataFolder() + "icons/mousesorvek.svg")));
+
+    std::unique_ptr<ui::WindowBase> window;
+    if (options->gallery) {
+        window = std::make_unique<GalleryWnd>();
+    } else {
+        window = std::make_unique<CMainWnd>(desktop);
+    }
+    if (!window->Create(loop, resources)) {
+        ui::SetWindowPresenter(nullptr);
+        return Fail("the skin in " + resources.GetSkinFolder() + " is broken: " + window->GetError());
+    }
+    if (!options->gallery) {
+        const ui::PaintManager& manager = window->GetPaintManager();
+        window->ResizeClient(manager.Scale(kMainWidth), manager.Scale(kMainHeight));
+    }
+    window->CenterWindow();
+    window->ShowWindow(true);
+
+    std::vector<ui::IEventLoop::TimerId> watches;
+    if (instance) {
+        watches.push_back(loop.WatchReadable(instance->ListenFd(), [&] {
+            const auto message = instance->AcceptOne();
+            if (message && AcceptedFromOutside(message->name)) {
+                window->PostMessage(ui::MessageRegistry::Register(message->name),
+                                    static_cast<uintptr_t>(message->wParam),
+                                    static_cast<intptr_t>(message->lParam));
+            }
+        }));
+    }
+    if (quitSignals) {
+        watches.push_back(loop.WatchReadable(quitSignals->Fd(), [&] {
+            quitSignals->Take();
+            if (!window->IsDestroyed()) {
+                window->Close();
+            }
+        }));
+    }
+
+    // The main window quits the loop when it goes; the gallery simply ends with its window.
+    loop.RunUntil([&] { return window->IsDestroyed(); });
+
+    for (const auto watch : watches) {
+        loop.Unwatch(watch);
+    }
+    window.reset();
+    ui::SetWindowPresenter(nullptr);
+    return 0;
 }

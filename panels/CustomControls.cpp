@@ -1,6 +1,7 @@
 #include "panels/CustomControls.h"
 
 #include "panels/DeviceOption.h"
+#include "panels/DeviceProfileUI.h"
 #include "panels/Displays.h"
 #include "panels/ImageButtons.h"
 #include "panels/KeyButtons.h"
@@ -33,6 +34,7 @@ constexpr Entry kControls[] = {
     {"CloudShareListItemUI", &Make<CCloudShareListItemUI>},
     {"Wnd", &Make<CWndUI>},
     {"ChartView", &Make<CChartViewUI>},
+    {"DeviceProfile", &Make<CDeviceProfileUI>},
 };
 
 }  // namespace

@@ -56,6 +56,7 @@ CDeviceOptionUI::~CDeviceOptionUI() {
     }
     if (listeningTo_ != nullptr) {
         listeningTo_->RemoveNotifier(this);
+        listeningTo_->RemoveOnScreenListener(this);
     }
 }
 
@@ -63,10 +64,12 @@ void CDeviceOptionUI::SetManager(ui::PaintManager* manager, ui::Container* paren
     if (manager != listeningTo_) {
         if (listeningTo_ != nullptr) {
             listeningTo_->RemoveNotifier(this);
+            listeningTo_->RemoveOnScreenListener(this);
         }
         listeningTo_ = manager;
         if (manager != nullptr) {
             manager->AddNotifier(this);
+            manager->AddOnScreenListener(this);
         }
     }
     {
@@ -74,6 +77,9 @@ void CDeviceOptionUI::SetManager(ui::PaintManager* manager, ui::Container* paren
         mailbox_->loop = manager != nullptr ? manager->GetEventLoop() : nullptr;
     }
     HorizontalLayout::SetManager(manager, parent);
+    if (manager != nullptr) {
+        SetOnScreen(manager->IsOnScreen());
+    }
 }
 
 ui::Option* CDeviceOptionUI::SelectOption() const {

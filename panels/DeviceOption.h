@@ -7,6 +7,7 @@
 
 #include "ui/Container.h"
 #include "ui/Events.h"
+#include "ui/PaintManager.h"
 
 namespace ui {
 class IEventLoop;
@@ -74,7 +75,9 @@ std::string DeviceIconPrefix(int kind, int variant);
 // (FrameComputed, any thread) and the entry redraws the preview when the frame is new, no more often
 // than every kPreviewIntervalMs, and not while the window is off screen. With nothing new to show no
 // timer is armed at all.
-class CDeviceOptionUI : public ui::HorizontalLayout, public ui::INotifyListener {
+class CDeviceOptionUI : public ui::HorizontalLayout,
+                        public ui::INotifyListener,
+                        public ui::IOnScreenListener {
   public:
     CDeviceOptionUI();
     ~CDeviceOptionUI() override;
@@ -118,7 +121,8 @@ class CDeviceOptionUI : public ui::HorizontalLayout, public ui::INotifyListener 
     void FrameComputed();
     // Any thread: start one of the entry's timers (the notification thread asks for 1002 this way).
     void RequestTimer(uintptr_t id, uint32_t elapseMs);
-    // Whether the window shows the entry (not hidden, not minimised); the window says so on each change.
+    // Whether the window shows the entry (not hidden, not minimised): the paint manager's state, which
+    // the entry follows.
     void SetOnScreen(bool onScreen);
     bool IsOnScreen() const { return onScreen_; }
     // The device's display flag changed.
@@ -128,6 +132,7 @@ class CDeviceOptionUI : public ui::HorizontalLayout, public ui::INotifyListener 
     void DoEvent(ui::UiEvent& event) override;
     void SetManager(ui::PaintManager* manager, ui::Container* parent) override;
     void Notify(ui::Notification& notification) override;
+    void OnScreenChanged(bool onScreen) override { SetOnScreen(onScreen); }
 
   private:
     ui::Option* SelectOption() const;

@@ -15,7 +15,7 @@ double CCircleProgressUI::GetSweepDegrees() const {
 
 ui::Rect CCircleProgressUI::GetInnerDiscRect() const {
     const ui::Rect r = GetPos();
-    const int inset = Scale(10);
+    const int inset = GetRingWidth();
     return {r.x + inset, r.y + inset, std::max(0, r.w - 2 * inset), std::max(0, r.h - 2 * inset)};
 }
 
@@ -93,6 +93,24 @@ ui::AttrResult CChartViewUI::SetAttribute(std::string_view name, std::string_vie
             return ui::AttrResult::BadValue;
         }
         (name == "shadowimageheight" ? shadowImageHeight_ : pillarImageWidth_) = *v;
+    } else if (name == "chartcolors") {
+        std::vector<uint32_t> colors;
+        for (size_t start = 0; start <= value.size();) {
+            const size_t comma = std::min(value.find(',', start), value.size());
+            auto color = ui::attr::Color(value.substr(start, comma - start));
+            if (!color) {
+                return ui::AttrResult::BadValue;
+            }
+            colors.push_back(*color);
+            start = comma + 1;
+        }
+        chartColors_ = std::move(colors);
+    } else if (name == "shadowcolor" || name == "ringcolor") {
+        auto color = ui::attr::Color(value);
+        if (!color) {
+            return ui::AttrResult::BadValue;
+        }
+        (name == "shadowcolor" ? shadowColor_ : ringColor_) = *color;
     } else if (name == "showhtml" || name == "showtext") {
         (name == "showhtml" ? showHtml_ : showText_) = value == "true";
     } else {

@@ -7,7 +7,8 @@
 #include "ui/Slider.h"
 
 // A circular progress: a disc in the background colour, a pie in the foreground colour from 90°
-// sweeping the value's share of the range, and an inner disc (inset by 10 px) leaving a ring.
+// sweeping the value's share of the range, and an inner disc (inset by 10 px) leaving a ring. Colours
+// left unset (0) are not painted: without a disc colour the ring has a hole that shows what lies behind.
 class CCircleProgressUI : public ui::Progress {
   public:
     std::string_view GetClass() const override { return "CircleProgress"; }
@@ -16,8 +17,9 @@ class CCircleProgressUI : public ui::Progress {
 
     // 0..360; 0 when the range is empty.
     double GetSweepDegrees() const;
-    // The inner disc in window pixels.
+    // The inner disc in window pixels: the control inset by the ring's width on every side.
     ui::Rect GetInnerDiscRect() const;
+    int GetRingWidth() const { return Scale(10); }
     uint32_t GetForeColor() const { return foreColor_; }
     // The inner disc's colour: the skin gives it, so a dark theme has no white hole.
     uint32_t GetDiscColor() const { return discColor_; }
@@ -25,8 +27,8 @@ class CCircleProgressUI : public ui::Progress {
     ui::AttrResult SetAttribute(std::string_view name, std::string_view value) override;
 
   private:
-    uint32_t foreColor_ = 0xFF0099FF;
-    uint32_t discColor_ = 0xFFFFFFFF;
+    uint32_t foreColor_ = 0;
+    uint32_t discColor_ = 0;
 };
 
 // A pie or bar chart of (label, value) items. What the renderer needs is computed here: each slice's
@@ -64,6 +66,11 @@ class CChartViewUI : public ui::Control {
     int GetPillarImageWidth() const { return pillarImageWidth_; }
     bool IsShowHtml() const { return showHtml_; }
     bool IsShowText() const { return showText_; }
+    // The slice colours from the skin ("chartcolors", a comma-separated list), taken by colour index
+    // modulo their count; the pie's shadow and ring ("shadowcolor", "ringcolor"), 0 when unset.
+    const std::vector<uint32_t>& GetChartColors() const { return chartColors_; }
+    uint32_t GetShadowColor() const { return shadowColor_; }
+    uint32_t GetRingColor() const { return ringColor_; }
 
     ui::AttrResult SetAttribute(std::string_view name, std::string_view value) override;
 
@@ -76,4 +83,7 @@ class CChartViewUI : public ui::Control {
     int pillarImageWidth_ = 0;
     bool showHtml_ = false;
     bool showText_ = false;
+    std::vector<uint32_t> chartColors_;
+    uint32_t shadowColor_ = 0;
+    uint32_t ringColor_ = 0;
 };

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "ui/Attributes.h"
+
 namespace panels {
 
 std::optional<uint32_t> HexColor(std::string_view text) {
@@ -57,7 +59,28 @@ ui::AttrResult CDeviceKeyButtonUI::SetAttribute(std::string_view name, std::stri
         nameTextColor_ = *color;
         return ui::AttrResult::Ok;
     }
+    if (name == "keyselectcolor") {
+        auto color = ui::attr::Color(value);
+        if (!color) {
+            return ui::AttrResult::BadValue;
+        }
+        selectColor_ = *color;
+        Changed();
+        return ui::AttrResult::Ok;
+    }
     return Button::SetAttribute(name, value);
+}
+
+ui::AttrResult CSelectPanelUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "bandcolor" || name == "bandbordercolor") {
+        auto color = ui::attr::Color(value);
+        if (!color) {
+            return ui::AttrResult::BadValue;
+        }
+        (name == "bandcolor" ? bandColor_ : bandBorderColor_) = *color;
+        return ui::AttrResult::Ok;
+    }
+    return VerticalLayout::SetAttribute(name, value);
 }
 
 void CDeviceKeyButtonUI::DoEvent(ui::UiEvent& event) {

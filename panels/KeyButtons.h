@@ -14,6 +14,7 @@ class CDeviceKeyButtonUI : public ui::Button {
   public:
     std::string_view GetClass() const override { return "DeviceKeyButton"; }
 
+    // value1 is the light's colour as 0xRRGGBB, value2 its brightness 0..255 (the overlay's opacity).
     void SetLightOverlay(int value1, int value2, bool lightOn);
     int GetLightValue1() const { return lightValue1_; }
     int GetLightValue2() const { return lightValue2_; }
@@ -23,6 +24,8 @@ class CDeviceKeyButtonUI : public ui::Button {
     void SetKeySelected(bool selected);
     bool IsKeySelected() const { return keySelected_; }
     uint32_t GetNameTextColor() const { return nameTextColor_; }  // read, shown nowhere
+    // The frame of a selected key ("keyselectcolor"); 0 when the skin gives none.
+    uint32_t GetSelectColor() const { return selectColor_; }
 
     void DoEvent(ui::UiEvent& event) override;
     ui::AttrResult SetAttribute(std::string_view name, std::string_view value) override;
@@ -37,6 +40,7 @@ class CDeviceKeyButtonUI : public ui::Button {
     bool keySetMarkHidden_ = true;
     bool keySelected_ = false;
     uint32_t nameTextColor_ = 0;
+    uint32_t selectColor_ = 0;
 };
 
 // Rubber-band selection over its "DeviceKeyButton" children: a drag spans the band, the release selects
@@ -48,8 +52,12 @@ class CSelectPanelUI : public ui::VerticalLayout {
     bool IsDragging() const { return dragging_; }
     // The band in window pixels; the renderer shows it while dragging.
     const ui::Rect& GetSelectionRect() const { return band_; }
+    // The band's fill and edge ("bandcolor", "bandbordercolor"); 0 when the skin gives none.
+    uint32_t GetBandColor() const { return bandColor_; }
+    uint32_t GetBandBorderColor() const { return bandBorderColor_; }
 
     void DoEvent(ui::UiEvent& event) override;
+    ui::AttrResult SetAttribute(std::string_view name, std::string_view value) override;
 
   private:
     bool armed_ = false;
@@ -57,6 +65,8 @@ class CSelectPanelUI : public ui::VerticalLayout {
     ui::Point start_{};
     ui::Point current_{};
     ui::Rect band_{};
+    uint32_t bandColor_ = 0;
+    uint32_t bandBorderColor_ = 0;
 };
 
 namespace panels {

@@ -80,6 +80,7 @@ class DeviceEntry : public ::testing::Test {
         window.onCreate = [](std::string_view name) { return panels::CreateCustomControl(name); };
         window.GetPaintManager().SetRenderObserver(&redraws);
         ASSERT_TRUE(window.Create(loop, skin.resources)) << window.GetError();
+        window.ShowWindow(true);
         entry = dynamic_cast<CDeviceOptionUI*>(window.FindControl("entry"));
         ASSERT_NE(entry, nullptr);
         select = dynamic_cast<ui::Option*>(window.FindControl("device_select"));
@@ -273,7 +274,8 @@ TEST_F(DeviceEntry, PreviewNeverDrawsOffScreenOrUnselectedAndCatchesUp) {
         std::function<void(bool)> set;  // true: the condition for drawing holds
     };
     const std::vector<Case> cases = {
-        {"window hidden", [&](bool on) { entry->SetOnScreen(on); }},
+        {"window hidden", [&](bool on) { window.ShowWindow(on); }},
+        {"window minimised", [&](bool on) { on ? window.Restore() : window.Minimize(); }},
         {"entry unselected", [&](bool on) { entry->SelectEntry(on); }},
         {"display flag off",
          [&](bool on) {
@@ -298,6 +300,16 @@ TEST_F(DeviceEntry, PreviewNeverDrawsOffScreenOrUnselectedAndCatchesUp) {
         loop.Advance(1000);
         EXPECT_EQ(redraws.Take(), 0);
     }
+}
+
+TEST_F(DeviceEntry, AnEntryJoiningAWindowOutOfSightStartsOffScreen) {
+    window.Minimize();
+    auto* added = static_cast<CDeviceOptionUI*>(entry->GetParent()->Add(std::make_unique<CDeviceOptionUI>()));
+    EXPECT_FALSE(added->IsOnScreen());
+    EXPECT_FALSE(entry->IsOnScreen());
+    window.Restore();
+    EXPECT_TRUE(added->IsOnScreen());
+    EXPECT_TRUE(entry->IsOnScreen());
 }
 
 TEST_F(DeviceEntry, FramesFromAnotherThreadPostOneWake) {

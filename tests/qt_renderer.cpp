@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,49 @@ TEST_F(QtRendererTest, PaintsTheSkinColoursAndImages) {
     b_->SetBkColor(0xff2ecc71);
     EXPECT_EQ(PixelAt(b_), QColor(0x2e, 0xcc, 0x71));
     manager_.SetResources(nullptr);
+}
+
+// The text's ink lies where the alignment words put it.
+TEST_F(QtRendererTest, TextFollowsTheAlignmentWords) {
+    struct Case {
+        const char* align;
+        bool left;  // ink only in the left half (else only in the right half or centred across the middle)
+        bool centred;
+    };
+    const Case cases[] = {
+        {"left vcenter", true, false},
+        {"vcenter", true, false},
+        {"center", false, true},
+        {"right vcenter", false, false},
+    };
+    b_->SetText("IIII");
+    b_->SetTextColor(0xffffffff);
+    b_->SetBkColor(0xff000000);
+    for (const auto& c : cases) {
+        b_->SetAttribute("align", c.align);
+        QApplication::processEvents();
+        const ui::Rect r = b_->GetPos();
+        const QImage image = host()->grab(QRect(r.x, r.y, r.w, r.h)).toImage();
+        int minX = r.w;
+        int maxX = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).lightness() > 128) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+            }
+        }
+        ASSERT_GE(maxX, 0) << c.align;
+        if (c.left) {
+            EXPECT_LT(maxX, r.w / 2) << c.align;
+        } else if (c.centred) {
+            EXPECT_LT(minX, r.w / 2) << c.align;
+            EXPECT_GT(maxX, r.w / 2) << c.align;
+        } else {
+            EXPECT_GT(minX, r.w / 2) << c.align;
+        }
+    }
 }
 
 }  // namespace

@@ -104,6 +104,17 @@ AttrResult Button::SetAttribute(std::string_view name, std::string_view value) {
     return Label::SetAttribute(name, value);
 }
 
+bool Button::AcceptsLookState(std::string_view state) const {
+    return state == "hot" || state == "pushed" || Label::AcceptsLookState(state);
+}
+
+LookState Button::GetLookState() const {
+    LookState state = Label::GetLookState();
+    state.hot = hot_;
+    state.pushed = pushed_;
+    return state;
+}
+
 uint32_t Button::GetStateTextColor(std::string_view state) const {
     return state == "hot"       ? hotTextColor_
            : state == "pushed"  ? pushedTextColor_
@@ -184,6 +195,16 @@ bool Option::Activate() {
 bool Option::AcceptsImageSlot(std::string_view slot) const {
     return slot == "selectedimage" || slot == "selectedhotimage" || slot == "selectedforeimage" ||
            slot == "selectedpushedimage" || Button::AcceptsImageSlot(slot);
+}
+
+bool Option::AcceptsLookState(std::string_view state) const {
+    return state == "selected" || Button::AcceptsLookState(state);
+}
+
+LookState Option::GetLookState() const {
+    LookState state = Button::GetLookState();
+    state.selected = selected_;
+    return state;
 }
 
 AttrResult Option::SetAttribute(std::string_view name, std::string_view value) {

@@ -20,9 +20,11 @@ class Button : public Label {
     bool Activate() override;
     void DoEvent(UiEvent& event) override;
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;
+    LookState GetLookState() const override;
 
   protected:
     bool AcceptsImageSlot(std::string_view slot) const override;
+    bool AcceptsLookState(std::string_view state) const override;
     bool Inside(const UiEvent& event) const;
     void SetHot(bool hot);
     void SetPushed(bool pushed);
@@ -56,9 +58,11 @@ class Option : public Button {
     bool Activate() override;
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;
     void SetManager(PaintManager* manager, Container* parent) override;
+    LookState GetLookState() const override;
 
   protected:
     bool AcceptsImageSlot(std::string_view slot) const override;
+    bool AcceptsLookState(std::string_view state) const override;
 
   private:
     void ShowBoundPage();

@@ -304,12 +304,25 @@ AttrResult Control::SetAttribute(std::string_view name, std::string_view value) 
                 return r;
             }
         }
+    } else if (auto state = Look::StateOf(name); state && AcceptsLookState(*state)) {
+        const AttrResult r = look_.Set(name, value);
+        if (r == AttrResult::Ok) {
+            Changed();
+        }
+        return r;
     } else if (name.ends_with("image") && AcceptsImageSlot(name)) {
         SetImage(name, std::string(value));
     } else {
         return AttrResult::Unknown;
     }
     return AttrResult::Ok;
+}
+
+LookState Control::GetLookState() const {
+    LookState state;
+    state.enabled = IsEnabledInTree();
+    state.focused = IsFocused();
+    return state;
 }
 
 void Control::DoEvent(UiEvent& event) {

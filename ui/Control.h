@@ -9,6 +9,7 @@
 #include "ui/Attributes.h"
 #include "ui/Events.h"
 #include "ui/Geometry.h"
+#include "ui/Look.h"
 
 namespace ui {
 
@@ -91,6 +92,9 @@ class Control {
     void SetImage(std::string_view slot, std::string value);
     uint32_t GetBorderColor() const { return borderColor_; }
     int GetBorderSize() const { return borderSize_; }
+    // Corners, gradient and state colours (see Look); GetLookState is the state the renderer paints.
+    const Look& GetLook() const { return look_; }
+    virtual LookState GetLookState() const;
 
     // The rectangle the layout gave the control, in window pixels; brings the layout up to date first.
     Rect GetPos() const;
@@ -127,6 +131,8 @@ class Control {
 
   protected:
     virtual bool AcceptsImageSlot(std::string_view slot) const { return slot == "bkimage"; }
+    // Whether the control has a state ("hot", "pushed", "selected") whose look attributes it takes.
+    virtual bool AcceptsLookState(std::string_view state) const { return state.empty(); }
     void Changed();     // state the renderer mirrors changed
     void NeedLayout();  // a size or visibility changed
     int Scale(int value) const;
@@ -156,6 +162,7 @@ class Control {
     uint32_t textColor_ = 0;
     uint32_t borderColor_ = 0;
     int borderSize_ = 0;
+    Look look_{};
     int font_ = -1;
     std::string align_;
     std::map<std::string, std::string, std::less<>> images_;

@@ -94,6 +94,12 @@ std::unique_ptr<Control> LayoutBuilder::BuildFile(const std::string& path) {
             }
             continue;
         }
+        if (std::string_view(child.name()) == "Import") {
+            if (!Import(file, child)) {
+                return nullptr;
+            }
+            continue;
+        }
         if (tree) {
             Fail(file.Where(child) + ": a window has one root control; <" + child.name() + "> is a second");
             return nullptr;
@@ -206,6 +212,48 @@ bool LayoutBuilder::ReadResourceElement(const XmlFile& file, const pugi::xml_nod
         manager_.AddDefaultAttributes(name, std::move(*list));
     } else {
         manager_.AddStyle(name, std::move(*list));
+    }
+    return true;
+}
+
+// <Import source="FILE"/>: the fonts, defaults and styles of another file's <Window>, which holds
+// nothing else, so every window can share one table.
+bool LayoutBuilder::Import(const XmlFile& file, const pugi::xml_node& node) {
+    const std::string where = file.Where(node);
+    std::string source;
+    for (pugi::xml_attribute a : node.attributes()) {
+        if (std::string_view(a.name()) != "source") {
+            return Fail(where + ": unknown attribute " + Quote(a.name()) + " on <Import>");
+        }
+        source = a.value();
+    }
+    if (source.empty() || node.first_child()) {
+        return Fail(where + ": <Import> needs source and has no children");
+    }
+    DepthGuard guard;
+    if (tFileDepth > kMaxIncludeDepth) {
+        return Fail(where + ": layouts import each other too deeply (a cycle?)");
+    }
+    XmlFile imported;
+    if (!imported.Load(resources_.ResolvePath(source))) {
+        return Fail(imported.Error());
+    }
+    const pugi::xml_node window = imported.Document().document_element();
+    if (std::string_view(window.name()) != "Window" || window.first_attribute()) {
+        return Fail(imported.Where(window) + ": an imported file is a <Window> without attributes");
+    }
+    for (pugi::xml_node child : window.children()) {
+        if (child.type() != pugi::node_element) {
+            continue;
+        }
+        const std::string_view name = child.name();
+        const bool ok = IsResourceElement(name) ? ReadResourceElement(imported, child)
+                        : name == "Import"      ? Import(imported, child)
+                                                : Fail(imported.Where(child) + ": <" + std::string(name) +
+                                                       "> in an imported file (fonts, defaults and styles only)");
+        if (!ok) {
+            return false;
+        }
     }
     return true;
 }

@@ -43,6 +43,7 @@ class LayoutBuilder {
     std::unique_ptr<Control> BuildFile(const std::string& path);
     bool ReadWindowElement(const XmlFile& file, const pugi::xml_node& window, bool isTop);
     bool ReadResourceElement(const XmlFile& file, const pugi::xml_node& node);
+    bool Import(const XmlFile& file, const pugi::xml_node& node);
     std::unique_ptr<Control> BuildElement(const XmlFile& file, const pugi::xml_node& node, int depth);
     std::unique_ptr<Control> CreateFor(const XmlFile& file, const pugi::xml_node& node);
     bool Apply(const XmlFile& file, const pugi::xml_node& node, Control& control, std::string_view name,

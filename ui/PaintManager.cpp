@@ -169,6 +169,30 @@ uint64_t PaintManager::Now() const {
     return loop_ != nullptr ? loop_->NowMs() : 0;
 }
 
+void PaintManager::SetOnScreen(bool onScreen) {
+    if (onScreen == onScreen_) {
+        return;
+    }
+    onScreen_ = onScreen;
+    // A listener may remove itself or another while handling; go over a copy and skip the removed.
+    const std::vector<IOnScreenListener*> listeners = onScreenListeners_;
+    for (IOnScreenListener* listener : listeners) {
+        if (std::ranges::find(onScreenListeners_, listener) != onScreenListeners_.end()) {
+            listener->OnScreenChanged(onScreen);
+        }
+    }
+}
+
+void PaintManager::AddOnScreenListener(IOnScreenListener* listener) {
+    if (std::ranges::find(onScreenListeners_, listener) == onScreenListeners_.end()) {
+        onScreenListeners_.push_back(listener);
+    }
+}
+
+void PaintManager::RemoveOnScreenListener(IOnScreenListener* listener) {
+    std::erase(onScreenListeners_, listener);
+}
+
 void PaintManager::SendNotify(Control* sender, std::string type, uintptr_t wParam, intptr_t lParam) {
     Notification n{std::move(type), sender, wParam, lParam, Now()};
     // A listener may remove itself or another while handling; go over a copy and skip the removed.
@@ -246,6 +270,12 @@ void PaintManager::SetFocus(Control* control) {
     }
     Control* old = focus_;
     focus_ = control;
+    // Both repaint: the focus shows (focused image, focus ring).
+    for (Control* c : {old, control}) {
+        if (c != nullptr) {
+            ControlChanged(c);
+        }
+    }
     if (old != nullptr) {
         UiEvent event{EventType::KillFocus, {}, 0, 0, 0, 0, Now()};
         old->DoEvent(event);
@@ -255,6 +285,38 @@ void PaintManager::SetFocus(Control* control) {
         UiEvent event{EventType::SetFocus, {}, 0, 0, 0, 0, Now()};
         control->DoEvent(event);
     }
+}
+
+Control* PaintManager::MoveFocus(bool backwards) {
+    std::vector<Control*> order;
+    auto collect = [&](auto& self, Control* control) -> void {
+        if (control == nullptr || !control->IsVisible() || !control->IsEnabled()) {
+            return;
+        }
+        if (control->IsFocusable()) {
+            order.push_back(control);
+        }
+        if (auto* container = dynamic_cast<Container*>(control)) {
+            for (int i = 0; i < container->GetCount(); ++i) {
+                self(self, container->GetItemAt(i));
+            }
+        }
+    };
+    collect(collect, root_.get());
+    if (order.empty()) {
+        return nullptr;
+    }
+    const auto at = std::find(order.begin(), order.end(), focus_);
+    const size_t n = order.size();
+    size_t next = 0;
+    if (at == order.end()) {
+        next = backwards ? n - 1 : 0;
+    } else {
+        const size_t current = static_cast<size_t>(at - order.begin());
+        next = backwards ? (current + n - 1) % n : (current + 1) % n;
+    }
+    SetFocus(order[next]);
+    return order[next];
 }
 
 void PaintManager::AddOptionToGroup(std::string_view group, Option* option) {

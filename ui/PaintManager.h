@@ -38,6 +38,15 @@ class IWindowTimerSink {
     ~IWindowTimerSink() = default;
 };
 
+// Told when the window comes into sight or goes out of it.
+class IOnScreenListener {
+  public:
+    virtual void OnScreenChanged(bool onScreen) = 0;
+
+  protected:
+    ~IOnScreenListener() = default;
+};
+
 // One per window: owns the control tree's root, lays it out, finds controls, pumps notifications, runs
 // the controls' timers, tracks focus, option groups, DPI, fonts, named styles and class defaults.
 class PaintManager {
@@ -93,6 +102,9 @@ class PaintManager {
 
     Control* GetFocus() const { return focus_; }
     void SetFocus(Control* control);  // killfocus to the old, setfocus to the new
+    // Tab and Shift+Tab: the next (previous) control in tree order that is focusable, visible and enabled,
+    // round the end; none when there is no such control.
+    Control* MoveFocus(bool backwards);
 
     void AddOptionToGroup(std::string_view group, Option* option);
     void RemoveOptionFromGroup(std::string_view group, Option* option);
@@ -116,6 +128,14 @@ class PaintManager {
     const std::map<std::string, std::string>& GetWindowAttributes() const { return windowAttributes_; }
     Size GetInitialSize() const { return initialSize_; }  // the <Window size>, 96 dpi
     void SetInitialSize(Size size) { initialSize_ = size; }
+
+    // Whether the window shows the tree: shown and not minimised (a tree without a window counts as on
+    // screen). Each change reaches the on-screen listeners, so controls that keep something moving on
+    // screen stop waking while nobody can see it.
+    void SetOnScreen(bool onScreen);
+    bool IsOnScreen() const { return onScreen_; }
+    void AddOnScreenListener(IOnScreenListener* listener);
+    void RemoveOnScreenListener(IOnScreenListener* listener);
 
     // Re-reads every control's text, after a language change.
     void ReloadTexts();
@@ -147,6 +167,8 @@ class PaintManager {
     bool needLayout_ = true;
     bool inLayout_ = false;
     int dpi_ = 96;
+    bool onScreen_ = true;
+    std::vector<IOnScreenListener*> onScreenListeners_;
     std::vector<INotifyListener*> notifiers_;
     std::map<TimerKey, uint64_t> timers_;  // -> loop timer id
     Control* focus_ = nullptr;

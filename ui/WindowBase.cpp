@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/Control.h"
+#include "ui/Desktop.h"
 #include "ui/Messages.h"
 #include "ui/ResourceManager.h"
 
@@ -15,6 +16,7 @@ WindowBase::WindowBase() : alive_(std::make_shared<bool>(true)) {
 
 WindowBase::~WindowBase() {
     *alive_ = false;
+    ForgetPresentation();
     manager_.RemoveNotifier(this);
     manager_.SetWindowTimerSink(nullptr);
 }
@@ -32,8 +34,14 @@ bool WindowBase::Create(IEventLoop& loop, ResourceManager& resources, WindowBase
         return false;
     }
     manager_.AttachRoot(std::move(root));
+    UpdateOnScreen();  // not shown yet
     const Size size = manager_.GetInitialSize();
     ResizeClient(manager_.Scale(size.cx), manager_.Scale(size.cy));
+    // Before InitWindow, so what it does (centring on the monitor, showing) already reaches the screen.
+    if (IWindowPresenter* presenter = GetWindowPresenter()) {
+        presenter_ = presenter;
+        presenter->Present(*this);
+    }
     InitWindow();
     return true;
 }
@@ -57,6 +65,8 @@ intptr_t WindowBase::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
     }
     if (message == kMsgClose && !destroyed_) {
         Destroy(static_cast<int>(wParam));
+    } else if (message == kMsgDpiChanged) {
+        SetDpi(static_cast<int>(wParam & 0xFFFF));  // the new screen's DPI in the low word
     }
     return 0;
 }
@@ -91,6 +101,7 @@ void WindowBase::ShowWindow(bool show) {
         if (Observer() != nullptr) {
             Observer()->WindowShown(this, show);
         }
+        UpdateOnScreen();
     }
     if (show && !initNotified_) {
         initNotified_ = true;
@@ -104,6 +115,7 @@ void WindowBase::Minimize() {
         if (Observer() != nullptr) {
             Observer()->WindowStateChanged(this);
         }
+        UpdateOnScreen();
     }
 }
 
@@ -113,6 +125,7 @@ void WindowBase::Restore() {
         if (Observer() != nullptr) {
             Observer()->WindowStateChanged(this);
         }
+        UpdateOnScreen();
     }
 }
 
@@ -206,6 +219,7 @@ void WindowBase::Destroy(int code) {
             Observer()->WindowShown(this, false);
         }
     }
+    UpdateOnScreen();
     auto alive = alive_;
     HandleMessage(kMsgDestroy, 0, 0);
     if (!*alive) {
@@ -214,6 +228,19 @@ void WindowBase::Destroy(int code) {
     if (modal_) {
         modalCode_ = code;
         modal_ = false;
+    }
+    ForgetPresentation();
+}
+
+void WindowBase::UpdateOnScreen() {
+    manager_.SetOnScreen(visible_ && !minimized_ && !destroyed_);
+}
+
+void WindowBase::ForgetPresentation() {
+    if (presenter_ != nullptr) {
+        IWindowPresenter* presenter = presenter_;
+        presenter_ = nullptr;
+        presenter->Forget(*this);
     }
 }
 

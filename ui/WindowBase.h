@@ -13,6 +13,7 @@
 
 namespace ui {
 
+class IWindowPresenter;
 class ResourceManager;
 
 // The model side of a top-level window: builds its layout, receives its controls' notifications (Notify)
@@ -27,7 +28,8 @@ class WindowBase : public INotifyListener, public IBuilderCallback, public IWind
     WindowBase& operator=(const WindowBase&) = delete;
 
     // Builds GetSkinFile() with this window as builder callback, sizes the window from the layout's
-    // <Window size> at the current DPI and calls InitWindow. False with GetError() when the layout fails.
+    // <Window size> at the current DPI, hands it to the installed window presenter and calls InitWindow.
+    // False with GetError() when the layout fails. Destroying the window takes it from the presenter.
     bool Create(IEventLoop& loop, ResourceManager& resources, WindowBase* owner = nullptr);
     const std::string& GetError() const { return error_; }
 
@@ -36,7 +38,8 @@ class WindowBase : public INotifyListener, public IBuilderCallback, public IWind
     virtual void InitWindow() {}
     void Notify(Notification& notification) override;
     std::unique_ptr<Control> CreateControl(std::string_view elementName) override;
-    // First look at every message; handled=false lets the defaults run (close destroys the window).
+    // First look at every message; handled=false lets the defaults run (close destroys the window; a DPI
+    // change, the new DPI in the low word of wParam, scales it).
     virtual intptr_t HandleCustomMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled);
 
     // On the loop's thread.
@@ -87,11 +90,15 @@ class WindowBase : public INotifyListener, public IBuilderCallback, public IWind
 
   private:
     void Destroy(int code);
+    void ForgetPresentation();
+    // Tells the tree whether anyone can see it.
+    void UpdateOnScreen();
     IRenderObserver* Observer() const { return manager_.GetRenderObserver(); }
 
     PaintManager manager_;
     IEventLoop* loop_ = nullptr;
     WindowBase* owner_ = nullptr;
+    IWindowPresenter* presenter_ = nullptr;  // the one that presented this window, until it forgets it
     std::shared_ptr<bool> alive_;
     std::string error_;
     Rect rect_{};

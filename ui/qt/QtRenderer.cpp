@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSvgRenderer>
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "ui/Button.h"
 #include "ui/Container.h"
@@ -22,6 +24,10 @@
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
 #include "ui/WindowBase.h"
+#include "ui/qt/CustomPainters.h"
+#include "ui/qt/FontFamilies.h"
+#include "ui/qt/LookPainter.h"
+#include "ui/qt/TextEditors.h"
 
 namespace ui::qt {
 
@@ -45,7 +51,18 @@ Point ToPoint(const QPointF& p) {
 
 int AlignFlags(const std::string& align, bool multiLine) {
     int flags = 0;
-    auto has = [&](const char* word) { return align.find(word) != std::string::npos; };
+    // Whole words: "vcenter" holds "center" but says nothing about the horizontal.
+    auto has = [&](std::string_view word) {
+        for (size_t at = align.find(word); at != std::string::npos; at = align.find(word, at + 1)) {
+            const size_t end = at + word.size();
+            const bool startsWord = at == 0 || align[at - 1] == ' ' || align[at - 1] == ',';
+            const bool endsWord = end == align.size() || align[end] == ' ' || align[end] == ',';
+            if (startsWord && endsWord) {
+                return true;
+            }
+        }
+        return false;
+    };
     flags |= has("center") ? Qt::AlignHCenter : has("right") ? Qt::AlignRight : Qt::AlignLeft;
     flags |= has("top") ? Qt::AlignTop : has("bottom") ? Qt::AlignBottom : Qt::AlignVCenter;
     if (multiLine) {
@@ -77,55 +94,20 @@ const char* StateImageSlot(const Control& control) {
     return control.IsFocused() ? "focusedimage" : nullptr;
 }
 
-bool IsLineEdit(const Control* control) {
-    return dynamic_cast<const Edit*>(control) != nullptr && dynamic_cast<const RichEdit*>(control) == nullptr;
+// The fore image of the state, before the plain one.
+const char* StateForeImageSlot(const LookState& state) {
+    return state.pushed     ? "pushedforeimage"
+           : state.selected ? "selectedforeimage"
+           : state.hot      ? "hotforeimage"
+                            : nullptr;
+}
+
+// An edit's text is shown by its Qt editor, not painted.
+bool IsEdit(const Control* control) {
+    return dynamic_cast<const Edit*>(control) != nullptr;
 }
 
 }  // namespace
-
-// Text entry through Qt's own editor (input methods, selection, clipboard); every change the user makes
-// goes through the model's limits, and the editor shows what the model kept.
-class LineEditor : public QLineEdit {
-  public:
-    LineEditor(QWidget* host, Edit* edit) : QLineEdit(host), edit_(edit) {
-        setFrame(false);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setStyleSheet("background: transparent; border: none;");
-        QObject::connect(this, &QLineEdit::textEdited, [this](const QString& text) {
-            edit_->SetTextAsUser(text.toStdString());
-            ShowModel();
-        });
-        QObject::connect(this, &QLineEdit::returnPressed, [this] {
-            UiEvent event{EventType::KeyDown, {}, kKeyReturn, 0, 0, 0, 0};
-            edit_->DoEvent(event);
-        });
-    }
-
-    void ShowModel() {
-        const QString text = QString::fromStdString(edit_->GetRawText());
-        if (text != this->text()) {
-            setText(text);
-        }
-        setReadOnly(edit_->IsReadOnly());
-        setEchoMode(edit_->IsPassword() ? QLineEdit::Password : QLineEdit::Normal);
-        setPlaceholderText(QString::fromStdString(edit_->GetPlaceholder()));
-        setEnabled(edit_->IsEnabledInTree());
-        QPalette colours = palette();
-        if (edit_->GetTextColor() != 0) {
-            colours.setColor(QPalette::Text, ToQColor(edit_->GetTextColor()));
-        }
-        setPalette(colours);
-    }
-
-  protected:
-    void focusInEvent(QFocusEvent* event) override {
-        QLineEdit::focusInEvent(event);
-        edit_->SetFocus();
-    }
-
-  private:
-    Edit* edit_;
-};
 
 // Skin images by full path, SVG drawn at the size asked for so it stays crisp; a file that does not load
 // is remembered as missing rather than read again at every paint.
@@ -165,8 +147,8 @@ class ImageCache {
 // Draws one control from the model's state; input goes to the host, which hit-tests in the model.
 class ControlWidget : public QWidget {
   public:
-    ControlWidget(QWidget* host, Control* control, ImageCache& images)
-        : QWidget(host), control_(control), images_(images) {
+    ControlWidget(QWidget* host, Control* control, ImageCache& images, const bool& focusVisible)
+        : QWidget(host), control_(control), images_(images), focusVisible_(focusVisible) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
     }
@@ -177,22 +159,24 @@ class ControlWidget : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         const Control& c = *control_;
         const QRect area = rect();
-        if (c.GetBkColor() >> 24 != 0) {
-            painter.fillRect(area, ToQColor(c.GetBkColor()));
+        if (PaintCustomControl(painter, *this, *control_)) {
+            return;
         }
+        LookPainter box(painter, c, area);
+        box.PaintFill();
+        box.ClipToBox();
         DrawImage(painter, area, "bkimage");
         const char* stateSlot = StateImageSlot(c);
         if (stateSlot == nullptr || !DrawImage(painter, area, stateSlot)) {
             DrawImage(painter, area, "normalimage");
         }
-        DrawImage(painter, area, "foreimage");
-        if (c.GetBorderSize() > 0 && c.GetBorderColor() >> 24 != 0) {
-            const int size = c.GetBorderSize();
-            painter.setPen(QPen(ToQColor(c.GetBorderColor()), size));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(area).adjusted(size / 2.0, size / 2.0, -size / 2.0, -size / 2.0));
+        const char* foreSlot = StateForeImageSlot(c.GetLookState());
+        if (foreSlot == nullptr || !DrawImage(painter, area, foreSlot)) {
+            DrawImage(painter, area, "foreimage");
         }
+        box.PaintBorder(focusVisible_);
         DrawText(painter, area);
+        PaintCustomOverlay(painter, *this, *control_);
     }
 
   private:
@@ -209,15 +193,21 @@ class ControlWidget : public QWidget {
     void DrawText(QPainter& painter, const QRect& area) {
         const std::string text = control_->GetText();
         const auto* label = dynamic_cast<const Label*>(control_);
-        if (text.empty() || label == nullptr || IsLineEdit(control_)) {
+        if (text.empty() || label == nullptr || IsEdit(control_)) {
             return;
         }
         const PaintManager* manager = control_->GetManager();
         uint32_t color = control_->GetTextColor();
         if (const auto* button = dynamic_cast<const Button*>(control_)) {
-            const char* state = button->IsPushed() ? "pushed" : button->IsHot() ? "hot" : nullptr;
-            if (state != nullptr && button->GetStateTextColor(state) != 0) {
-                color = button->GetStateTextColor(state);
+            const LookState s = button->GetLookState();
+            const auto* option = dynamic_cast<const Option*>(button);
+            for (uint32_t stateColor : {s.pushed ? button->GetStateTextColor("pushed") : 0u,
+                                        s.selected && option != nullptr ? option->GetSelectedTextColor() : 0u,
+                                        s.hot ? button->GetStateTextColor("hot") : 0u}) {
+                if (stateColor != 0) {
+                    color = stateColor;
+                    break;
+                }
             }
         }
         if (!control_->IsEnabledInTree() && label->GetDisabledTextColor() != 0) {
@@ -229,7 +219,7 @@ class ControlWidget : public QWidget {
             const FontInfo& info = *manager->GetFont(control_->GetFont());
             QFont font = this->font();
             if (!info.family.empty()) {
-                font.setFamily(QString::fromStdString(info.family));
+                font.setFamilies(FontFamilies(info.family));
             }
             font.setPixelSize(std::max(1, manager->Scale(info.size)));
             font.setBold(info.bold);
@@ -250,6 +240,7 @@ class ControlWidget : public QWidget {
 
     Control* control_;
     ImageCache& images_;
+    const bool& focusVisible_;
 };
 
 class HostWidget : public QWidget {
@@ -282,11 +273,22 @@ class HostWidget : public QWidget {
         }
     }
     void leaveEvent(QEvent*) override { renderer_.MouseLeft(); }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange) {
+            renderer_.MinimizedByDesktop(isMinimized());
+        }
+    }
     void closeEvent(QCloseEvent* event) override {
         event->ignore();  // the model decides: the main window only hides
         renderer_.CloseRequested();
     }
     void contextMenuEvent(QContextMenuEvent* event) override { renderer_.ContextMenu(ToPoint(event->pos())); }
+    // Tab and Shift+Tab, here or in an editor, walk the model's focus order.
+    bool focusNextPrevChild(bool next) override {
+        renderer_.MoveFocus(!next);
+        return true;
+    }
     void keyPressEvent(QKeyEvent* event) override {
         const int key = event->key();
         int code = 0;
@@ -322,7 +324,7 @@ QtRenderer::QtRenderer(PaintManager& manager)
 }
 
 QtRenderer::~QtRenderer() {
-    if (manager_.GetRenderObserver() == this) {
+    if (!detached_ && manager_.GetRenderObserver() == this) {
         manager_.SetRenderObserver(nullptr);
     }
     if (host_ != nullptr) {
@@ -337,7 +339,12 @@ QWidget* QtRenderer::GetHost() const {
 
 QLineEdit* QtRenderer::EditorFor(const Control* control) const {
     auto it = editors_.find(control);
-    return it != editors_.end() ? it->second : nullptr;
+    return it != editors_.end() ? dynamic_cast<QLineEdit*>(it->second->Widget()) : nullptr;
+}
+
+QPlainTextEdit* QtRenderer::RichEditorFor(const Control* control) const {
+    auto it = editors_.find(control);
+    return it != editors_.end() ? dynamic_cast<QPlainTextEdit*>(it->second->Widget()) : nullptr;
 }
 
 QWidget* QtRenderer::WidgetFor(const Control* control) const {
@@ -350,9 +357,9 @@ void QtRenderer::AddSubtree(Control* control) {
         return;
     }
     if (!widgets_.count(control)) {
-        widgets_[control] = new ControlWidget(host_, control, *images_);
-        if (IsLineEdit(control)) {
-            editors_[control] = new LineEditor(host_, static_cast<Edit*>(control));
+        widgets_[control] = new ControlWidget(host_, control, *images_, focusVisible_);
+        if (TextEditor* editor = CreateTextEditor(host_, control)) {
+            editors_[control] = editor;
         }
     }
     if (auto* container = dynamic_cast<Container*>(control)) {
@@ -397,10 +404,10 @@ void QtRenderer::Sync(Control* control) {
         if (auto editor = editors_.find(control); editor != editors_.end()) {
             const auto* edit = static_cast<const Edit*>(control);
             const Edges& pad = edit->GetTextPadding();
-            editor->second->setGeometry(
+            editor->second->Widget()->setGeometry(
                 widget->geometry().adjusted(manager_.Scale(pad.left), manager_.Scale(pad.top),
                                             -manager_.Scale(pad.right), -manager_.Scale(pad.bottom)));
-            editor->second->setVisible(visible);
+            editor->second->Widget()->setVisible(visible);
             editor->second->ShowModel();
         }
     }
@@ -418,7 +425,7 @@ void QtRenderer::Restack(Control* control) {
         it->second->raise();
     }
     if (auto it = editors_.find(control); it != editors_.end()) {
-        it->second->raise();
+        it->second->Widget()->raise();
     }
     if (auto* container = dynamic_cast<Container*>(control)) {
         for (int i = 0; i < container->GetCount(); ++i) {
@@ -435,7 +442,9 @@ void QtRenderer::QueueLayout() {
     layoutQueued_ = true;
     QTimer::singleShot(0, host_, [this] {
         layoutQueued_ = false;
-        manager_.UpdateLayout();
+        if (!detached_) {
+            manager_.UpdateLayout();
+        }
     });
 }
 
@@ -472,6 +481,9 @@ void QtRenderer::LayoutUpdated() {
 }
 
 void QtRenderer::ClientResized(int width, int height) {
+    if (detached_) {
+        return;
+    }
     manager_.SetClientSize({width, height});
     manager_.UpdateLayout();
 }
@@ -496,7 +508,22 @@ void QtRenderer::SetHot(Control* control, Point point, uint32_t modifiers) {
     }
 }
 
+// The focus ring is for keyboard use: a key shows it, the mouse hides it again.
+void QtRenderer::ShowFocus(bool visible) {
+    if (visible == focusVisible_) {
+        return;
+    }
+    focusVisible_ = visible;
+    if (QWidget* widget = WidgetFor(manager_.GetFocus())) {
+        widget->update();
+    }
+}
+
 void QtRenderer::MousePress(Point point, uint32_t modifiers, bool doubleClick) {
+    if (detached_) {
+        return;
+    }
+    ShowFocus(false);
     Control* target = manager_.FindControlAt(point);
     if (target == nullptr) {
         return;
@@ -511,6 +538,9 @@ void QtRenderer::MousePress(Point point, uint32_t modifiers, bool doubleClick) {
 }
 
 void QtRenderer::MouseMove(Point point, uint32_t modifiers) {
+    if (detached_) {
+        return;
+    }
     if (captured_ != nullptr) {
         Deliver(captured_, EventType::MouseMove, point, modifiers);
         return;
@@ -522,27 +552,56 @@ void QtRenderer::MouseMove(Point point, uint32_t modifiers) {
 }
 
 void QtRenderer::MouseRelease(Point point, uint32_t modifiers) {
+    if (detached_) {
+        return;
+    }
     Control* target = captured_;
     captured_ = nullptr;
     if (target != nullptr) {
         Deliver(target, EventType::ButtonUp, point, modifiers);
     }
+    if (detached_) {
+        return;  // the click destroyed the window
+    }
     SetHot(manager_.FindControlAt(point), point, modifiers);
 }
 
 void QtRenderer::MouseLeft() {
+    if (detached_) {
+        return;
+    }
     if (captured_ == nullptr) {
         SetHot(nullptr, {}, 0);
     }
 }
 
 void QtRenderer::ContextMenu(Point point) {
+    if (detached_) {
+        return;
+    }
     if (Control* target = manager_.FindControlAt(point)) {
         Deliver(target, EventType::ContextMenu, point, 0);
     }
 }
 
+void QtRenderer::MoveFocus(bool backwards) {
+    if (detached_) {
+        return;
+    }
+    ShowFocus(true);
+    Control* focus = manager_.MoveFocus(backwards);
+    if (auto editor = editors_.find(focus); editor != editors_.end()) {
+        editor->second->Widget()->setFocus(Qt::TabFocusReason);
+    } else if (host_ != nullptr) {
+        host_->setFocus(Qt::TabFocusReason);
+    }
+}
+
 void QtRenderer::KeyPress(int key, uint32_t modifiers) {
+    if (detached_) {
+        return;
+    }
+    ShowFocus(true);
     if (Control* focus = manager_.GetFocus()) {
         Deliver(focus, EventType::KeyDown, {}, modifiers, key);
     }
@@ -563,6 +622,53 @@ void QtRenderer::BindWindow(WindowBase* window) {
     }
     WindowMoved(window_);
     WindowStateChanged(window_);
+}
+
+void QtRenderer::MinimizedByDesktop(bool minimized) {
+    if (window_ == nullptr || window_->IsMinimized() == minimized) {
+        return;
+    }
+    if (minimized) {
+        window_->Minimize();
+    } else {
+        window_->Restore();
+    }
+}
+
+void QtRenderer::Detach() {
+    detached_ = true;
+    if (manager_.GetRenderObserver() == this) {
+        manager_.SetRenderObserver(nullptr);
+    }
+    window_ = nullptr;
+    hot_ = nullptr;
+    captured_ = nullptr;
+    if (host_ != nullptr) {
+        host_->hide();
+    }
+}
+
+void QtRenderer::ModalRun(WindowBase* window, bool begins) {
+    if (window == window_) {
+        ApplyModality(begins);
+    }
+}
+
+// Only a window with an owner blocks: the owner (and every other window) takes no input while it runs.
+void QtRenderer::ApplyModality(bool modal) {
+    const Qt::WindowModality wanted =
+        modal && window_ != nullptr && window_->GetOwner() != nullptr ? Qt::ApplicationModal : Qt::NonModal;
+    if (host_ == nullptr || host_->windowModality() == wanted) {
+        return;
+    }
+    const bool shown = host_->isVisible();
+    if (shown) {
+        host_->hide();  // Qt takes a new modality at the next show
+    }
+    host_->setWindowModality(wanted);
+    if (shown) {
+        host_->show();
+    }
 }
 
 void QtRenderer::CloseRequested() {
@@ -587,7 +693,10 @@ void QtRenderer::WindowStateChanged(WindowBase* window) {
     }
     if (!window->IsVisible()) {
         host_->hide();
-    } else if (window->IsMinimized()) {
+        return;
+    }
+    ApplyModality(window->IsModal());  // a modal run shows its window before it begins
+    if (window->IsMinimized()) {
         host_->showMinimized();
     } else {
         host_->showNormal();

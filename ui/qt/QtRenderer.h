@@ -7,6 +7,7 @@
 #include "ui/Events.h"
 
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace ui {
@@ -19,7 +20,7 @@ namespace ui::qt {
 class ControlWidget;
 class HostWidget;
 class ImageCache;
-class LineEditor;
+class TextEditor;
 
 // Mirrors one window's control tree as Qt widgets: one widget per control, at the rectangle the model
 // computed, repainted when the model says it changed. The host widget's size is the window's client size;
@@ -38,12 +39,21 @@ class QtRenderer : public IRenderObserver {
     // as the model says; the window manager's close button asks the model (which may only hide); the
     // monitor the model centres on is the host's screen. The window's paint manager must be this one's.
     void BindWindow(WindowBase* window);
+    // Cuts the renderer off its window at once, when the window is destroyed (perhaps from inside one of
+    // this renderer's input handlers): no model calls from here on, the host hidden. The renderer is then
+    // deleted once the handlers have returned.
+    void Detach();
     // The window manager's close request, for the host widget.
     void CloseRequested();
+    // The window manager minimised or restored the host: the model follows, so that nothing keeps drawing
+    // while the window is out of sight.
+    void MinimizedByDesktop(bool minimized);
     QWidget* WidgetFor(const Control* control) const;
     size_t WidgetCount() const { return widgets_.size(); }
     // The Qt editor over a one-line edit control.
     QLineEdit* EditorFor(const Control* control) const;
+    // The Qt editor over a rich edit control.
+    QPlainTextEdit* RichEditorFor(const Control* control) const;
 
     // Input on the host in window pixels, for the host widget (and tests that have no pointer).
     void MousePress(Point point, uint32_t modifiers, bool doubleClick = false);
@@ -52,6 +62,8 @@ class QtRenderer : public IRenderObserver {
     void MouseLeft();
     void ContextMenu(Point point);
     void KeyPress(int key, uint32_t modifiers);
+    // Tab (backwards: Shift+Tab): the model's next focusable control takes the focus and shows its ring.
+    void MoveFocus(bool backwards);
     void ClientResized(int width, int height);
 
     void ControlAdded(Control* parent, Control* child) override;
@@ -62,6 +74,7 @@ class QtRenderer : public IRenderObserver {
     void WindowShown(WindowBase* window, bool shown) override;
     void WindowStateChanged(WindowBase* window) override;
     void WindowMoved(WindowBase* window) override;
+    void ModalRun(WindowBase* window, bool begins) override;
 
   private:
     void AddSubtree(Control* control);
@@ -71,16 +84,20 @@ class QtRenderer : public IRenderObserver {
     void Deliver(Control* target, EventType type, Point point, uint32_t modifiers, int key = 0);
     void SetHot(Control* control, Point point, uint32_t modifiers);
     void QueueLayout();
+    void ShowFocus(bool visible);
+    void ApplyModality(bool modal);
 
     PaintManager& manager_;
     std::unique_ptr<ImageCache> images_;
     HostWidget* host_ = nullptr;  // cleared when Qt destroys it
     bool layoutQueued_ = false;
     std::unordered_map<const Control*, ControlWidget*> widgets_;
-    std::unordered_map<const Control*, LineEditor*> editors_;
+    std::unordered_map<const Control*, TextEditor*> editors_;
     WindowBase* window_ = nullptr;
     Control* hot_ = nullptr;
     Control* captured_ = nullptr;
+    bool focusVisible_ = false;  // the keyboard is in use: the focused control shows its ring
+    bool detached_ = false;
 };
 
 }  // namespace ui::qt

@@ -1,0 +1,229 @@
+// The real program under Xvfb and openbox, driven and watched from outside with xdotool and xprop: one
+// window, a second start that brings it back, leaving to the notification area (trayer) or minimising
+// where there is none, the menus that end it, and a clean end on SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/gui_session.h"
+
+namespace {
+
+using guitest::Process;
+using guitest::WaitUntil;
+using guitest::XSession;
+using namespace std::chrono_literals;
+
+// Generous: a guard against hanging, far above the two seconds a second start may take.
+constexpr auto kExitLimit = 15s;
+
+// The centre of a control of the main layout, in window pixels, as the skin author's tool lays it out.
+std::optional<std::pair<int, int>> ControlCentre(const XSession& session, const std::string& name) {
+    const auto run = session.Tool({MS_CTL_BINARY, "debug", "layout", "--placeholders", "XML_MAIN"});
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string cls;
+        std::string control;
+        std::string rect;
+        fields >> cls >> control >> rect;
+        int x = 0;
+        int y = 0;
+        int w = 0;
+        int h = 0;
+        if (control == name && std::sscanf(rect.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h) == 4) {
+            return std::make_pair(x + w / 2, y + h / 2);
+        }
+    }
+    return std::nullopt;
+}
+
+class MainWindowTest : public testing::Test {
+  protected:
+    void Open(bool withTray) {
+        std::string why;
+        if (!XSession::Available(why)) {
+            GTEST_SKIP() << why;
+        }
+        session_ = std::make_unique<XSession>(withTray);
+        ASSERT_EQ(session_->Error(), "");
+        program_ = session_->StartProgram();
+        ASSERT_TRUE(program_->Started());
+        ASSERT_TRUE(WaitUntil([&] { return session_->VisibleMainWindows().size() == 1; }))
+            << "no window named MouseSorvek: " << session_->ProgramErrors(1);
+    }
+    void TearDown() override {
+        if (program_ && program_->Running()) {
+            program_->Signal(SIGTERM);
+            program_->Wait(kExitLimit);
+        }
+    }
+
+    void ClickControl(const std::string& name, int button = 1) {
+        const auto centre = ControlCentre(*session_, name);
+        ASSERT_TRUE(centre) << name << " is not in the main layout";
+        session_->Click(session_->MainWindow(), button, centre);
+    }
+    // Shown, not minimised and the window with the focus.
+    bool InFront() const {
+        const std::string window = session_->MainWindow();
+        return session_->VisibleMainWindows().size() == 1 && session_->WmState(window) == "Normal" &&
+               session_->ActiveWindow() == window;
+    }
+    bool Hidden() const {
+        const std::string window = session_->MainWindow();
+        return !window.empty() && !session_->IsViewable(window) && session_->WmState(window) == "";
+    }
+    bool Minimised() const { return session_->WmState(session_->MainWindow()) == "Iconic"; }
+
+    // A second start hands over to the first and leaves with 0.
+    void StartAgain() {
+        auto second = session_->StartProgram();
+        const auto code = second->Wait(kExitLimit);
+        ASSERT_TRUE(code) << "the second start did not end";
+        EXPECT_EQ(*code, 0);
+    }
+    // Opens a menu of the program (the pointer's right button on a window of its own) and picks its last
+    // item, "exit", with the keyboard.
+    void ExitThroughMenu(const std::function<void()>& openMenu) {
+        const std::string before = session_->VisibleProgramWindows();
+        openMenu();
+        ASSERT_TRUE(WaitUntil([&] { return session_->VisibleProgramWindows() != before; }))
+            << "no menu opened";
+        session_->Tool({"xdotool", "key", "Up", "Return"});
+        const auto code = program_->Wait(kExitLimit);
+        ASSERT_TRUE(code) << "exit from the menu did not end the program";
+        EXPECT_EQ(*code, 0);
+    }
+
+    std::unique_ptr<XSession> session_;
+    std::unique_ptr<Process> program_;
+};
+
+class WithNotificationArea : public MainWindowTest {
+  protected:
+    void SetUp() override { Open(true); }
+};
+
+class WithoutNotificationArea : public MainWindowTest {
+  protected:
+    void SetUp() override { Open(false); }
+};
+
+TEST_F(WithNotificationArea, SecondStartBringsTheHiddenWindowBackInFront) {
+    ClickControl("closebtn");
+    ASSERT_TRUE(WaitUntil([&] { return Hidden(); })) << "the close button hides to the notification area";
+    StartAgain();
+    EXPECT_TRUE(WaitUntil([&] { return InFront(); }));
+    EXPECT_TRUE(program_->Running());
+}
+
+TEST_F(WithNotificationArea, TrayIconTogglesTheWindowAndItsMenuExits) {
+    const std::string tray = session_->TrayWindow();
+    ASSERT_NE(tray, "");
+    ClickControl("closebtn");
+    ASSERT_TRUE(WaitUntil([&] { return Hidden(); }));
+    session_->Click(tray, 1);
+    ASSERT_TRUE(WaitUntil([&] { return InFront(); })) << "a left click on the icon brings it back";
+    session_->Click(tray, 1);
+    ASSERT_TRUE(WaitUntil([&] { return Hidden(); })) << "a second left click hides it";
+    ExitThroughMenu([&] { session_->Click(tray, 3); });
+}
+
+TEST_F(WithNotificationArea, StartAndSigtermWriteTheirDiagnostics) {
+    program_->Signal(SIGTERM);
+    const auto code = program_->Wait(kExitLimit);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0);
+    const std::string diag = guitest::ReadFile(session_->DiagFile());
+    // The input hook's twenty registrations (nineteen names) come before the instance message.
+    EXPECT_EQ(diag.rfind("软件标示：" + std::to_string(0xC000 + 19) + "\n", 0), 0u) << diag;
+    const size_t destroyed = diag.find("退出测试\n");
+    ASSERT_NE(destroyed, std::string::npos) << diag;
+    std::string slots;
+    for (int i = 0; i < 20; ++i) {
+        slots += "错误\n" + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(diag.substr(destroyed + std::string("退出测试\n").size()), slots)
+        << "every slot is waited for, in order, after the window went";
+}
+
+TEST_F(WithoutNotificationArea, ClosingMinimisesAndTheWindowComesBack) {
+    ClickControl("closebtn");
+    ASSERT_TRUE(WaitUntil([&] { return Minimised(); })) << "nowhere to hide: the close button minimises";
+    // Restored by the window manager, as a task bar would; the program must notice to minimise again.
+    session_->Tool({"xdotool", "windowactivate", session_->MainWindow()});
+    ASSERT_TRUE(WaitUntil([&] { return InFront(); }));
+    ClickControl("closebtn");
+    ASSERT_TRUE(WaitUntil([&] { return Minimised(); }));
+    StartAgain();
+    EXPECT_TRUE(WaitUntil([&] { return InFront(); }));
+}
+
+TEST_F(WithoutNotificationArea, TitleBarMenuExits) {
+    ExitThroughMenu([&] { ClickControl("title_bar", 3); });
+}
+
+TEST(ProgramStartTest, OptionsAreCheckedBeforeAnyWindow) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* out;
+        const char* err;
+    };
+    const auto dir = std::filesystem::path(testing::TempDir()) / ("gui_options_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const Case& c : std::vector<Case>{
+             {{"--help"}, 0, "usage: mousesorvek", ""},
+             {{"--version"}, 0, "MouseSorvek " MOUSESORVEK_VERSION "\n", ""},
+             {{"--bogus"}, 2, "", "unknown option '--bogus'"},
+             {{"--virtual"}, 2, "", "--virtual needs"},
+             {{"--virtual", "mouse,mouse"}, 2, "", "more than once"},
+             {{"--virtual", "trackball"}, 2, "", "unknown device kind 'trackball'"},
+         }) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> argv{MS_PROGRAM_BINARY};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        // No display at all: none of these may need one.
+        Process program(argv, guitest::CleanEnvironment({}), dir / "out", dir / "err");
+        const auto code = program.Wait(kExitLimit);
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, c.code);
+        EXPECT_NE(guitest::ReadFile(dir / "out").find(c.out), std::string::npos)
+            << guitest::ReadFile(dir / "out");
+        EXPECT_NE(guitest::ReadFile(dir / "err").find(c.err), std::string::npos)
+            << guitest::ReadFile(dir / "err");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ProgramStartTest, MissingSkinIsAClearErrorNotABlankWindow) {
+    std::string why;
+    if (!XSession::Available(why)) {
+        GTEST_SKIP() << why;
+    }
+    XSession session(false);
+    ASSERT_EQ(session.Error(), "");
+    const auto data = session.Dir() / "data";
+    std::filesystem::create_directories(data / "DefaultData");
+    auto program = session.StartProgram({}, {"MOUSESORVEK_DATA_DIR=" + data.string()});
+    // The same words in a dialog, for a start from the desktop's menu; it waits to be acknowledged.
+    ASSERT_TRUE(WaitUntil([&] { return session.VisibleMainWindows().size() == 1; }));
+    EXPECT_EQ(session.WmState(session.MainWindow()), "Normal");
+    session.Tool({"xdotool", "key", "Return"});
+    const auto code = program->Wait(kExitLimit);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 1);
+    const std::string errors = session.ProgramErrors(1);
+    EXPECT_NE(errors.find("mousesorvek: error: the skin folder " + (data / "skin/").string()),
+              std::string::npos)
+        << errors;
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include "ui/qt/CustomPainters.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+#include <algorithm>
+#include <string>
+
+#include "panels/Displays.h"
+#include "panels/ImageButtons.h"
+#include "panels/KeyButtons.h"
+#include "panels/ListItems.h"
+#include "ui/List.h"
+#include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
+#include "ui/qt/ChartPainter.h"
+#include "ui/qt/SkinImages.h"
+
+namespace ui::qt {
+
+namespace {
+
+int Dpi(const Control& control) {
+    return control.GetManager() != nullptr ? control.GetManager()->GetDpi() : 96;
+}
+
+int Scaled(const Control& control, int value) {
+    return ScaleForDpi(value, Dpi(control));
+}
+
+// An image description of the control's (a plain name or "file='...' dest='...' ..."), over area.
+bool DrawDescription(QPainter& painter, const QRect& area, const Control& control, const std::string& text) {
+    const PaintManager* manager = control.GetManager();
+    if (text.empty() || manager == nullptr || manager->GetResources() == nullptr) {
+        return false;
+    }
+    auto description = panels::ParseImageDescription(text);
+    return description && SkinImages::Instance().DrawDescription(painter, area, *description,
+                                                                 *manager->GetResources(), Dpi(control));
+}
+
+// The light image takes the light's colour at its brightness: the image gives the shape (its alpha), the
+// light the colour. Without an image the whole key lights up.
+void PaintLight(QPainter& painter, const QRect& area, const CDeviceKeyButtonUI& key) {
+    const int brightness = std::clamp(key.GetLightValue2(), 0, 255);
+    if (brightness == 0) {
+        return;
+    }
+    const uint32_t rgb = static_cast<uint32_t>(key.GetLightValue1());
+    const QColor colour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    painter.save();
+    painter.setOpacity(painter.opacity() * brightness / 255.0);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    bool shaped = false;
+    {
+        QPainter shape(&layer);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shaped = DrawDescription(shape, QRect(QPoint(0, 0), area.size()), key, key.GetImage("lightimage"));
+        shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        shape.fillRect(QRect(QPoint(0, 0), area.size()), colour);
+    }
+    if (shaped) {
+        painter.drawImage(area.topLeft(), layer);
+    } else {
+        const qreal radius = std::min(area.width(), area.height()) / 4.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF(area), radius, radius);
+    }
+    painter.restore();
+}
+
+void PaintKey(QPainter& painter, const QWidget& widget, const CDeviceKeyButtonUI& key) {
+    const QRect area = widget.rect();
+    if (key.IsLightOn()) {
+        PaintLight(painter, area, key);
+    }
+    if (!key.IsKeySetMarkHidden()) {
+        DrawDescription(painter, area, key, key.GetImage("keysetimage"));
+    }
+    if (key.IsKeySelected()) {
+        const qreal width = std::max(1, Scaled(key, 2));
+        const qreal radius = Scaled(key, 3);
+        painter.save();
+        painter.setPen(
+            QPen(SkinColor(key.GetSelectColor(), widget.palette().color(QPalette::Highlight)), width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(area).adjusted(width / 2, width / 2, -width / 2, -width / 2), radius,
+                                radius);
+        painter.restore();
+    }
+}
+
+// The band of a select panel lies over everything inside the panel, so the panel and each control in it
+// draws its own part of the band.
+void PaintBand(QPainter& painter, const QWidget& widget, const Control& control) {
+    for (const Control* c = &control; c != nullptr; c = c->GetParent()) {
+        const auto* panel = dynamic_cast<const CSelectPanelUI*>(c);
+        if (panel == nullptr || !panel->IsDragging()) {
+            continue;
+        }
+        const Rect& r = panel->GetSelectionRect();
+        const QRect band = QRect(r.x, r.y, r.w, r.h).translated(-widget.pos());
+        const QColor highlight = widget.palette().color(QPalette::Highlight);
+        QColor fill = highlight;
+        fill.setAlpha(64);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(band, SkinColor(panel->GetBandColor(), fill));
+        painter.setPen(QPen(SkinColor(panel->GetBandBorderColor(), highlight), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(band.adjusted(0, 0, -1, -1));
+        painter.restore();
+    }
+}
+
+// A ring in the background colour; over it the foreground pie from the start angle, clockwise; the inner
+// disc in the disc colour, or a hole when the skin gives none.
+void PaintCircle(QPainter& painter, const QWidget& widget, const CCircleProgressUI& progress) {
+    const QRectF outer(widget.rect());
+    const qreal ring = progress.GetRingWidth();
+    const QRectF inner = outer.adjusted(ring, ring, -ring, -ring);
+    QPainterPath outerPath;
+    outerPath.addEllipse(outer);
+    QPainterPath innerPath;
+    if (inner.width() > 0 && inner.height() > 0) {
+        innerPath.addEllipse(inner);
+    }
+    const bool disc = progress.GetDiscColor() >> 24 != 0;
+    const QPainterPath ringPath = disc ? outerPath : outerPath.subtracted(innerPath);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    if (progress.GetBkColor() >> 24 != 0) {
+        painter.fillPath(ringPath, ArgbColor(progress.GetBkColor()));
+    }
+    const double sweep = progress.GetSweepDegrees();
+    if (sweep > 0) {
+        QPainterPath pie;
+        pie.moveTo(outer.center());
+        // Qt counts angles counter-clockwise on screen; the control counts them clockwise.
+        pie.arcTo(outer, -CCircleProgressUI::kStartDegrees, -sweep);
+        pie.closeSubpath();
+        const QColor fore = SkinColor(progress.GetForeColor(), widget.palette().color(QPalette::Highlight));
+        painter.fillPath(pie.intersected(ringPath), fore);
+    }
+    if (disc) {
+        painter.fillPath(innerPath, ArgbColor(progress.GetDiscColor()));
+    }
+    const std::string text = progress.GetText();
+    if (!text.empty()) {
+        painter.setPen(SkinColor(progress.GetTextColor(), widget.palette().color(QPalette::WindowText)));
+        painter.setFont(ControlFont(widget, progress));
+        painter.drawText(inner, Qt::AlignCenter, QString::fromStdString(text));
+    }
+    painter.restore();
+}
+
+// The macro option's mark, square, at the left edge and centred vertically.
+void PaintRedioMark(QPainter& painter, const QWidget& widget, const CRedioMacroButtonUI& button) {
+    const QRect area = widget.rect();
+    const int side = std::min(area.height(), Scaled(button, 16));
+    const QRect mark(Scaled(button, 4), (area.height() - side) / 2, side, side);
+    DrawDescription(painter, mark, button, button.GetRedioImage());
+}
+
+// A row that keeps its own hover state takes the owner list's row colours for it and for its selection.
+void PaintRowState(QPainter& painter, const QWidget& widget, ListContainerElement& row, bool hot) {
+    auto* list = dynamic_cast<List*>(row.GetOwner());
+    if (list == nullptr || !(hot || row.IsSelected())) {
+        return;
+    }
+    auto colour =
+        attr::Color(list->GetItemStyle().Get(row.IsSelected() ? "itemselectedbkcolor" : "itemhotbkcolor"));
+    if (colour && *colour >> 24 != 0) {
+        painter.fillRect(widget.rect(), ArgbColor(*colour));
+    }
+}
+
+void PaintHoverFrame(QPainter& painter, const QWidget& widget, CCloudShareListItemUI& row) {
+    PaintRowState(painter, widget, row, row.IsHot());
+    if (auto colour = row.GetHoverFrameColor()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(ArgbColor(*colour), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(widget.rect().adjusted(0, 0, -1, -1));
+        painter.restore();
+    }
+}
+
+}  // namespace
+
+QColor ArgbColor(uint32_t argb) {
+    return QColor::fromRgba(argb);
+}
+
+QColor SkinColor(uint32_t argb, const QColor& fallback) {
+    return argb != 0 ? ArgbColor(argb) : fallback;
+}
+
+QFont ControlFont(const QWidget& widget, const Control& control) {
+    QFont font = widget.font();
+    const PaintManager* manager = control.GetManager();
+    if (manager == nullptr) {
+        return font;
+    }
+    const FontInfo& info = *manager->GetFont(control.GetFont());
+    if (!info.family.empty()) {
+        font.setFamily(QString::fromStdString(info.family));
+    }
+    font.setPixelSize(std::max(1, manager->Scale(info.size)));
+    font.setBold(info.bold);
+    font.setUnderline(info.underline);
+    font.setItalic(info.italic);
+    return font;
+}
+
+bool PaintCustomControl(QPainter& painter, const QWidget& widget, Control& control) {
+    if (const auto* progress = dynamic_cast<const CCircleProgressUI*>(&control)) {
+        PaintCircle(painter, widget, *progress);
+        return true;
+    }
+    return false;
+}
+
+void PaintCustomOverlay(QPainter& painter, const QWidget& widget, Control& control) {
+    if (const auto* key = dynamic_cast<const CDeviceKeyButtonUI*>(&control)) {
+        PaintKey(painter, widget, *key);
+    } else if (const auto* hand = dynamic_cast<const CHandImgButtonUI*>(&control)) {
+        DrawDescription(painter, widget.rect(), *hand, hand->GetHandImage());
+    } else if (const auto* pan = dynamic_cast<const CHandImgSelectButtonUI*>(&control)) {
+        DrawDescription(painter, widget.rect(), *pan, pan->GetDescription());
+    } else if (const auto* macro = dynamic_cast<const CRedioMacroButtonUI*>(&control)) {
+        PaintRedioMark(painter, widget, *macro);
+    } else if (const auto* chart = dynamic_cast<const CChartViewUI*>(&control)) {
+        PaintChart(painter, widget, *chart);
+    } else if (auto* row = dynamic_cast<CCloudShareListItemUI*>(&control)) {
+        PaintHoverFrame(painter, widget, *row);
+    } else if (auto* comboRow = dynamic_cast<CComboEditContainerElementUI*>(&control)) {
+        PaintRowState(painter, widget, *comboRow, comboRow->IsHot());
+    }
+    PaintBand(painter, widget, control);
+}
+
+}  // namespace ui::qt
