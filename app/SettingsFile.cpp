@@ -40,6 +40,9 @@ bool SettingsFile::WriteMember(std::string_view name, const Json::Value& value) 
         diag::Write(fmt::format("settings file is not a JSON object, left unchanged: {}", path_));
         return false;
     }
+    if (const Json::Value* kept = root.find(name.data(), name.data() + name.size()); kept && *kept == value) {
+        return true;  // already stored: spare the disk a write and a flush at every start
+    }
     root[std::string(name)] = value;
     const size_t slash = path_.rfind('/');
     if (slash != std::string::npos && !folders::EnsureFolder(path_.substr(0, slash + 1))) {

@@ -1,6 +1,7 @@
 // The language list, the remembered choice in the settings file, and applying a language to a running
 // window: fonts, texts, the open windows that are told, and what is remembered.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -156,6 +157,17 @@ TEST_F(LanguageTest, SettingsFileIsCreatedWhenMissingAndAMalformedOneIsLeftAlone
     const app::SettingsFile nested(Path("sub/dir/settings.json"));
     EXPECT_TRUE(nested.WriteMember("language", 1033));
     EXPECT_EQ(nested.ReadMember("language"), Json::Value(1033));
+    // The same value again is not written: every start stores the language it applied.
+    const auto inode = [&] {
+        struct stat info {};
+        stat(Path("sub/dir/settings.json").c_str(), &info);
+        return info.st_ino;
+    };
+    const auto before = inode();
+    EXPECT_TRUE(nested.WriteMember("language", 1033));
+    EXPECT_EQ(inode(), before);
+    EXPECT_TRUE(nested.WriteMember("language", 2052));
+    EXPECT_NE(inode(), before);
 
     for (const char* content : {"{ broken", "[1, 2]", "\"text\""}) {
         WriteText("settings.json", content);

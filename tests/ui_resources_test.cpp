@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "ui/Label.h"
+#include "ui/XmlFile.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -95,3 +99,25 @@ TEST(UiResources, BadIndexOrLanguageFileKeepsWhatWasLoaded) {
 }
 
 }  // namespace
+
+// A runaway file is refused whole; one at the limit still loads, keeping no more than its own text.
+TEST(UiXmlFile, SizeLimitCountsTheWholeFile) {
+    const auto folder = std::filesystem::path(testing::TempDir());
+    const std::string element = "<a/>";
+    struct Case {
+        size_t bytes;
+        bool loads;
+    };
+    for (const Case c : {Case{8u * 1024 * 1024, true}, Case{8u * 1024 * 1024 + 1, false}}) {
+        const auto path = (folder / "size_limit.xml").string();
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << element << std::string(c.bytes - element.size(), ' ');
+        }
+        ui::XmlFile file;
+        EXPECT_EQ(file.Load(path), c.loads) << c.bytes;
+        if (!c.loads) {
+            EXPECT_NE(file.Error().find("too large"), std::string::npos) << file.Error();
+        }
+    }
+}

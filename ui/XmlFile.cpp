@@ -26,15 +26,16 @@ bool XmlFile::Load(const std::string& path) {
         error_ = path + ": cannot open the file";
         return false;
     }
+    // Read in pieces: the text is kept as long as the document, so it must be no larger than the file.
     std::string text;
-    text.resize(static_cast<size_t>(kMaxFileBytes) + 1);
-    in.read(text.data(), kMaxFileBytes + 1);
-    const std::streamsize got = in.gcount();
-    if (got > kMaxFileBytes) {
-        error_ = path + ": the file is too large";
-        return false;
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (static_cast<std::streamsize>(text.size()) > kMaxFileBytes) {
+            error_ = path + ": the file is too large";
+            return false;
+        }
     }
-    text.resize(static_cast<size_t>(got));
     text_ = std::move(text);
     const pugi::xml_parse_result result =
         doc_.load_buffer(text_.data(), text_.size(), pugi::parse_default, pugi::encoding_utf8);

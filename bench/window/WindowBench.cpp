@@ -28,6 +28,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+std::string PrivateFolder(const char* pattern) {
+    std::string path = (fs::temp_directory_path() / pattern).string();
+    if (mkdtemp(path.data()) == nullptr) {
+        return {};
+    }
+    return path;
+}
+
 struct Subject {
     std::string label;
     std::vector<std::string> argv;
@@ -35,6 +43,7 @@ struct Subject {
     std::vector<double> residentMiB;
     double idleCpuPercent = -1;
     double idleWakeupsPerSecond = -1;
+    std::string folder = PrivateFolder("ms-bench-XXXXXX");
 };
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
@@ -115,22 +124,15 @@ bool WaitMapped(Display* display, pid_t pid, std::chrono::milliseconds timeout) 
     return false;
 }
 
-std::string PrivateFolder(const char* pattern) {
-    std::string path = (fs::temp_directory_path() / pattern).string();
-    if (mkdtemp(path.data()) == nullptr) {
-        return {};
-    }
-    return path;
-}
-
 std::vector<std::string> RunEnv(const std::string& display, const std::string& folder) {
     return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + folder,
             "XDG_CONFIG_HOME=" + folder + "/config"};
 }
 
-// One start: the time until mapped and the resident size a second later.
-bool MeasureStart(Display* display, const std::string& displayName, Subject& subject) {
-    const std::string folder = PrivateFolder("ms-bench-XXXXXX");
+// One start: the time until mapped and the resident size a second later. Every start of a subject shares
+// one user folder, as a user's starts do; the first (which creates the settings) is a warm-up, not counted.
+bool MeasureStart(Display* display, const std::string& displayName, Subject& subject, bool counted) {
+    const std::string folder = subject.folder;
     const auto begin = Clock::now();
     const pid_t pid = Spawn(subject.argv, RunEnv(displayName, folder));
     if (pid < 0) {
@@ -138,7 +140,7 @@ bool MeasureStart(Display* display, const std::string& displayName, Subject& sub
     }
     const bool mapped = WaitMapped(display, pid, std::chrono::seconds(15));
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-    if (mapped) {
+    if (mapped && counted) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         if (const auto sample = bench::SampleProcess(pid)) {
             subject.startMs.push_back(ms);
@@ -146,12 +148,11 @@ bool MeasureStart(Display* display, const std::string& displayName, Subject& sub
         }
     }
     Stop(pid);
-    fs::remove_all(folder);
     return mapped;
 }
 
 bool MeasureIdle(Display* display, const std::string& displayName, Subject& subject, int seconds) {
-    const std::string folder = PrivateFolder("ms-bench-XXXXXX");
+    const std::string& folder = subject.folder;
     const pid_t pid = Spawn(subject.argv, RunEnv(displayName, folder));
     bool ok = pid > 0 && WaitMapped(display, pid, std::chrono::seconds(15));
     if (ok) {
@@ -168,7 +169,6 @@ bool MeasureIdle(Display* display, const std::string& displayName, Subject& subj
     if (pid > 0) {
         Stop(pid);
     }
-    fs::remove_all(folder);
     return ok;
 }
 
@@ -248,9 +248,9 @@ int main(int argc, char** argv) {
     std::vector<Subject> subjects{{"mousesorvek", program, {}, {}},
                                   {"bare Qt window", {(here / "mousesorvek_bare_window").string()}, {}, {}}};
     bool ok = true;
-    for (int run = 0; run < runs && ok; ++run) {
+    for (int run = 0; run <= runs && ok; ++run) {
         for (auto& subject : subjects) {  // alternate, so drift hits both alike
-            ok = ok && MeasureStart(display, displayName, subject);
+            ok = ok && MeasureStart(display, displayName, subject, run > 0);
         }
     }
     for (auto& subject : subjects) {
@@ -268,6 +268,9 @@ int main(int argc, char** argv) {
     if (base > 0) {
         fmt::print("  start-up ratio of medians (mousesorvek / bare): {:.2f}\n",
                    Median(subjects[0].startMs) / base);
+    }
+    for (const auto& subject : subjects) {
+        fs::remove_all(subject.folder);
     }
     XCloseDisplay(display);
     if (server > 0) {
