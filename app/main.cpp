@@ -14,11 +14,11 @@
 #include "app/MainWnd.h"
 #include "app/ProgramOptions.h"
 #include "app/QuitSignals.h"
-#include "app/SingleInstance.h"
 #include "app/StartupMessages.h"
 #include "panels/CustomControls.h"
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
+#include "platform/linux/SingleInstance.h"
 #include "ui/Desktop.h"
 #include "ui/Messages.h"
 #include "ui/ResourceManager.h"
@@ -76,12 +76,12 @@ int main(int argc, char** argv) {
     app::RegisterInstanceMessage();
 
     // One program per user: a second start hands the first the instance message and leaves.
-    std::unique_ptr<app::InstanceServer> instance;
-    if (const auto folder = app::InstanceFolder(&error)) {
+    std::unique_ptr<platform::InstanceServer> instance;
+    if (const auto folder = platform::InstanceFolder(&error)) {
         bool running = false;
-        instance = app::InstanceServer::Start(*folder, &running, &error);
+        instance = platform::InstanceServer::Start(*folder, &running, &error);
         if (running) {
-            if (!app::SendInstanceMessage(*folder, {app::kInstanceName, 0, 1}, &error)) {
+            if (!platform::SendInstanceMessage(*folder, {app::kInstanceName, 0, 1}, &error)) {
                 std::cerr << "mousesorvek: already running, but it does not answer: " << error << "\n";
                 return 1;
             }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SingleInstance.h"
+#include "platform/linux/SingleInstance.h"
 
 namespace {
 
@@ -27,33 +27,33 @@ fs::path FreshFolder(const std::string& name) {
 }
 
 TEST(InstanceMessageTest, OnlyOneWellFormedLineIsAMessage) {
-    const app::InstanceMessage good{"MouseSorvek_test", 0, 1};
-    EXPECT_EQ(app::ParseInstanceMessage(app::FormatInstanceMessage(good)), good);
-    EXPECT_EQ(app::ParseInstanceMessage("n 18446744073709551615 -9223372036854775808\n"),
-              (app::InstanceMessage{"n", UINT64_MAX, INT64_MIN}));
+    const platform::InstanceMessage good{"MouseSorvek_test", 0, 1};
+    EXPECT_EQ(platform::ParseInstanceMessage(platform::FormatInstanceMessage(good)), good);
+    EXPECT_EQ(platform::ParseInstanceMessage("n 18446744073709551615 -9223372036854775808\n"),
+              (platform::InstanceMessage{"n", UINT64_MAX, INT64_MIN}));
     for (const std::string& bad : std::vector<std::string>{
              "", "n 0 1", " 0 1\n", "n 0\n", "n x 1\n", "n 0 1 2\n", "n -1 0\n", "n  0 1\n", "n\t2 0 1\n",
              "n 0 1\n\n", "n 18446744073709551616 0\n", std::string(300, 'n') + " 0 1\n"}) {
-        EXPECT_EQ(app::ParseInstanceMessage(bad), std::nullopt) << bad;
+        EXPECT_EQ(platform::ParseInstanceMessage(bad), std::nullopt) << bad;
     }
     std::string error;
-    EXPECT_FALSE(app::SendInstanceMessage("/nonexistent", {"has space", 0, 0}, &error));
+    EXPECT_FALSE(platform::SendInstanceMessage("/nonexistent", {"has space", 0, 0}, &error));
 }
 
 TEST(InstanceServerTest, SecondStartFindsTheFirstAndReachesIt) {
     const std::string folder = FreshFolder("instance_second").string();
     bool running = true;
-    auto first = app::InstanceServer::Start(folder, &running);
+    auto first = platform::InstanceServer::Start(folder, &running);
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(running);
 
     std::string error;
-    EXPECT_EQ(app::InstanceServer::Start(folder, &running, &error), nullptr);
+    EXPECT_EQ(platform::InstanceServer::Start(folder, &running, &error), nullptr);
     EXPECT_TRUE(running) << error;
     EXPECT_EQ(first->AcceptOne(0), std::nullopt) << "nobody is waiting";
 
-    ASSERT_TRUE(app::SendInstanceMessage(folder, {"MouseSorvek_test", 0, 1}, &error)) << error;
-    EXPECT_EQ(first->AcceptOne(), (app::InstanceMessage{"MouseSorvek_test", 0, 1}));
+    ASSERT_TRUE(platform::SendInstanceMessage(folder, {"MouseSorvek_test", 0, 1}, &error)) << error;
+    EXPECT_EQ(first->AcceptOne(), (platform::InstanceMessage{"MouseSorvek_test", 0, 1}));
 
     // A client that connects and says nothing is dropped after the bounded wait; the next one is heard.
     const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -64,12 +64,12 @@ TEST(InstanceServerTest, SecondStartFindsTheFirstAndReachesIt) {
     ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     EXPECT_EQ(first->AcceptOne(20), std::nullopt);
     close(silent);
-    ASSERT_TRUE(app::SendInstanceMessage(folder, {"next", 2, -3}));
-    EXPECT_EQ(first->AcceptOne(), (app::InstanceMessage{"next", 2, -3}));
+    ASSERT_TRUE(platform::SendInstanceMessage(folder, {"next", 2, -3}));
+    EXPECT_EQ(first->AcceptOne(), (platform::InstanceMessage{"next", 2, -3}));
 
     first.reset();
-    EXPECT_FALSE(app::SendInstanceMessage(folder, {"late", 0, 0}, &error)) << "no instance, no delivery";
-    EXPECT_NE(app::InstanceServer::Start(folder, &running), nullptr);
+    EXPECT_FALSE(platform::SendInstanceMessage(folder, {"late", 0, 0}, &error)) << "no instance, no delivery";
+    EXPECT_NE(platform::InstanceServer::Start(folder, &running), nullptr);
 }
 
 TEST(InstanceServerTest, AnInstanceThatCrashedDoesNotBlockTheNextStart) {
@@ -77,7 +77,7 @@ TEST(InstanceServerTest, AnInstanceThatCrashedDoesNotBlockTheNextStart) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto server = app::InstanceServer::Start(folder, nullptr);
+        auto server = platform::InstanceServer::Start(folder, nullptr);
         _exit(server != nullptr
                   ? 0
                   : 1);  // no destructor: the lock and socket file are left as a crash leaves them
@@ -88,20 +88,20 @@ TEST(InstanceServerTest, AnInstanceThatCrashedDoesNotBlockTheNextStart) {
     ASSERT_TRUE(fs::exists(folder + "/mousesorvek.sock"));
 
     bool running = true;
-    auto next = app::InstanceServer::Start(folder, &running);
+    auto next = platform::InstanceServer::Start(folder, &running);
     ASSERT_NE(next, nullptr);
     EXPECT_FALSE(running);
-    ASSERT_TRUE(app::SendInstanceMessage(folder, {"again", 0, 1}));
-    EXPECT_EQ(next->AcceptOne(), (app::InstanceMessage{"again", 0, 1}));
+    ASSERT_TRUE(platform::SendInstanceMessage(folder, {"again", 0, 1}));
+    EXPECT_EQ(next->AcceptOne(), (platform::InstanceMessage{"again", 0, 1}));
 }
 
 TEST(InstanceFolderTest, RuntimeFolderOrAPrivateOneOfTheUser) {
     setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
-    EXPECT_EQ(app::InstanceFolder(), "/run/user/4242");
+    EXPECT_EQ(platform::InstanceFolder(), "/run/user/4242");
 
     unsetenv("XDG_RUNTIME_DIR");
     const fs::path base = FreshFolder("instance_base");
-    const auto folder = app::InstanceFolder(nullptr, base.string());
+    const auto folder = platform::InstanceFolder(nullptr, base.string());
     ASSERT_TRUE(folder.has_value());
     struct stat st {};
     ASSERT_EQ(lstat(folder->c_str(), &st), 0);
@@ -111,11 +111,11 @@ TEST(InstanceFolderTest, RuntimeFolderOrAPrivateOneOfTheUser) {
     // Opened to others, or replaced by a link, it is refused rather than used.
     chmod(folder->c_str(), 0755);
     std::string error;
-    EXPECT_EQ(app::InstanceFolder(&error, base.string()), std::nullopt);
+    EXPECT_EQ(platform::InstanceFolder(&error, base.string()), std::nullopt);
     EXPECT_NE(error.find("not a private folder"), std::string::npos) << error;
     fs::remove(*folder);
     fs::create_directory_symlink(base, *folder);
-    EXPECT_EQ(app::InstanceFolder(nullptr, base.string()), std::nullopt);
+    EXPECT_EQ(platform::InstanceFolder(nullptr, base.string()), std::nullopt);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/linux/SingleInstance.h"
 #include "tests/ctl_runner.h"
 #include "tests/profile_test_support.h"
 
@@ -8,7 +11,10 @@ namespace {
 class ProfileCtlTest : public profiletest::TempFolder {
   protected:
     ctltest::CtlRun Run(const std::string& args) {
-        return ctltest::RunCtl(dir_, "profile " + args, "XDG_CONFIG_HOME=" + Path("cfg"));
+        std::filesystem::create_directories(Path("run"));
+        std::filesystem::permissions(Path("run"), std::filesystem::perms::owner_all);
+        return ctltest::RunCtl(dir_, "profile " + args,
+                               "XDG_CONFIG_HOME=" + Path("cfg") + " XDG_RUNTIME_DIR=" + Path("run"));
     }
     std::string User(const std::string& name) const { return "cfg/MouseSorvek/mouse/" + name; }
 
@@ -86,6 +92,27 @@ TEST_F(ProfileCtlTest, RefusalsAndUsageErrorsLeaveTheFolderAlone) {
         EXPECT_EQ(r.err.rfind("mousesorvekctl: error: ", 0), 0u) << r.err;
         EXPECT_EQ(ReadText(User("ProfileList.ini")), before);
     }
+}
+
+// While the program holds its instance lock, only the commands that leave the folder alone run.
+TEST_F(ProfileCtlTest, RefusesChangesWhileTheProgramRuns) {
+    ASSERT_EQ(Run("list --kind mouse").code, 0);
+    const std::string listBefore = ReadText(User("ProfileList.ini"));
+    bool running = false;
+    std::string error;
+    auto program = platform::InstanceServer::Start(Path("run"), &running, &error);
+    ASSERT_NE(program, nullptr) << error;
+    for (const char* args :
+         {"add --kind mouse", "rename X --kind mouse", "select 0 --kind mouse", "reset --kind mouse"}) {
+        const auto r = Run(args);
+        EXPECT_EQ(r.code, 1) << args;
+        EXPECT_NE(r.err.find("MouseSorvek is running"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Run("list --kind mouse").code, 0);
+    EXPECT_EQ(Run("export " + Path("out.json") + " --kind mouse").code, 0);
+    EXPECT_EQ(ReadText(User("ProfileList.ini")), listBefore);
+    program.reset();
+    EXPECT_EQ(Run("add --kind mouse").code, 0);
 }
 
 }  // namespace

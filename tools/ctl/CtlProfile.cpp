@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Folders.h"
+#include "platform/linux/SingleInstance.h"
 #include "profiles/JsonRead.h"
 #include "profiles/ProfileStore.h"
 
@@ -141,6 +142,18 @@ int RunProfile(const CtlOptions& options, const CtlContext&, std::ostream& out, 
     const auto command = Parse(options.args, error);
     if (!command) {
         return Usage(err, error);
+    }
+    // The running program's profile panel keeps the list in memory and writes it back, so a change made
+    // under it would be lost or would undo the user's work in the window.
+    const bool changesFolder = command->action != "list" && command->action != "export";
+    if (changesFolder) {
+        if (const auto runtime = platform::InstanceFolder();
+            runtime && platform::IsInstanceRunning(*runtime)) {
+            PrintError(err,
+                       "MouseSorvek is running; close it (tray menu, exit) and try again, or make the "
+                       "change in its profile panel");
+            return kExitDevice;
+        }
     }
     const std::string key(profiles::DeviceKey(command->kind));
     const std::string folder = folders::UserFolder() + key + "/";

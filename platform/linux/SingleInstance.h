@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace platform {
 
 // A message for the running instance. Registered message numbers differ between processes, so the wire
 // carries the registered name: one line "NAME WPARAM LPARAM\n" (decimal integers, the name without spaces).
@@ -54,8 +54,11 @@ class InstanceServer {
     std::string socketPath_;
 };
 
+// Whether a program holds the instance lock in folder, for tools that must not change files under it.
+bool IsInstanceRunning(const std::string& folder);
+
 // For a second start and for other programs: delivers one message to the running instance.
 bool SendInstanceMessage(const std::string& folder, const InstanceMessage& message,
                          std::string* error = nullptr);
 
-}  // namespace app
+}  // namespace platform

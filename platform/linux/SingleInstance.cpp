@@ -1,4 +1,4 @@
-#include "app/SingleInstance.h"
+#include "platform/linux/SingleInstance.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-namespace app {
+namespace platform {
 
 namespace {
 
@@ -208,4 +208,15 @@ bool SendInstanceMessage(const std::string& folder, const InstanceMessage& messa
     return ok;
 }
 
-}  // namespace app
+bool IsInstanceRunning(const std::string& folder) {
+    const int fd = open((folder + "/mousesorvek.lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    // A shared lock for a moment: it fails only while the program holds its exclusive one.
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
+}  // namespace platform
