@@ -1,14 +1,11 @@
 // The real program under Xvfb and openbox, driven and watched from outside with xdotool and xprop: one
-// window, a second start that brings it back, leaving to the notification area (trayer) or minimising
-// where there is none, the menus that end it, and a clean end on SIGTERM.
+// window, a second start that brings it back (the same window, above the others for a moment), leaving to
+// the notification area (trayer) or minimising where there is none, the menus that end it, and a clean end
+// on SIGTERM.
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstdio>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/gui_session.h"
@@ -22,27 +19,6 @@ using namespace std::chrono_literals;
 
 // Generous: a guard against hanging, far above the two seconds a second start may take.
 constexpr auto kExitLimit = 15s;
-
-// The centre of a control of the main layout, in window pixels, as the skin author's tool lays it out.
-std::optional<std::pair<int, int>> ControlCentre(const XSession& session, const std::string& name) {
-    const auto run = session.Tool({MS_CTL_BINARY, "debug", "layout", "--placeholders", "XML_MAIN"});
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string cls;
-        std::string control;
-        std::string rect;
-        fields >> cls >> control >> rect;
-        int x = 0;
-        int y = 0;
-        int w = 0;
-        int h = 0;
-        if (control == name && std::sscanf(rect.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h) == 4) {
-            return std::make_pair(x + w / 2, y + h / 2);
-        }
-    }
-    return std::nullopt;
-}
 
 class MainWindowTest : public testing::Test {
   protected:
@@ -66,7 +42,7 @@ class MainWindowTest : public testing::Test {
     }
 
     void ClickControl(const std::string& name, int button = 1) {
-        const auto centre = ControlCentre(*session_, name);
+        const auto centre = session_->ControlCentre("XML_MAIN", name);
         ASSERT_TRUE(centre) << name << " is not in the main layout";
         session_->Click(session_->MainWindow(), button, centre);
     }
@@ -163,6 +139,29 @@ TEST_F(WithoutNotificationArea, ClosingMinimisesAndTheWindowComesBack) {
     ClickControl("closebtn");
     ASSERT_TRUE(WaitUntil([&] { return Minimised(); }));
     StartAgain();
+    EXPECT_TRUE(WaitUntil([&] { return InFront(); }));
+}
+
+// Top-most is a state the window manager keeps for the window it already has: no new window, no flicker.
+TEST_F(WithoutNotificationArea, SecondStartRaisesTheSameWindow) {
+    const std::string window = session_->MainWindow();
+    ASSERT_NE(window, "");
+    const auto changes = session_->Dir() / "state.spy";
+    // Line by line as they come: xprop's output to a file is otherwise held back until it ends.
+    Process spy({"stdbuf", "-oL", "xprop", "-spy", "-id", window, "_NET_WM_STATE"}, session_->Env(), changes,
+                session_->Dir() / "spy.err");
+    ASSERT_TRUE(
+        WaitUntil([&] { return guitest::ReadFile(changes).find("_NET_WM_STATE") != std::string::npos; }));
+    StartAgain();
+    // Above the others, then an ordinary window again: each change is a line.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string seen = guitest::ReadFile(changes);
+        const size_t above = seen.find("_NET_WM_STATE_ABOVE");
+        return above != std::string::npos &&
+               seen.find("_NET_WM_STATE(ATOM) = \n", above) != std::string::npos;
+    })) << guitest::ReadFile(changes)
+        << guitest::ReadFile(session_->Dir() / "spy.err");
+    EXPECT_EQ(session_->MainWindow(), window);
     EXPECT_TRUE(WaitUntil([&] { return InFront(); }));
 }
 

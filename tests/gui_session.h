@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -149,11 +153,77 @@ struct ToolRun {
     std::string out;
 };
 
+// The screen's pixels over a window's rectangle: what a user sees there, whichever window is on top.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    // The share of pixels whose every channel lies between those of a and b (0xRRGGBB, alpha ignored),
+    // give or take one step of rounding.
+    double ShareBetween(uint32_t a, uint32_t b) const {
+        if (rgb.empty()) {
+            return 0;
+        }
+        size_t inside = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            bool in = true;
+            for (int channel = 0; channel < 3; ++channel) {
+                const int shift = 16 - 8 * channel;
+                const int x = static_cast<int>((a >> shift) & 0xFF);
+                const int y = static_cast<int>((b >> shift) & 0xFF);
+                const int v = rgb[i + static_cast<size_t>(channel)];
+                in = in && v >= std::min(x, y) - 1 && v <= std::max(x, y) + 1;
+            }
+            inside += in ? 1 : 0;
+        }
+        return static_cast<double>(inside) / static_cast<double>(rgb.size() / 3);
+    }
+};
+
+// A binary PPM (P6) as xwdtopnm writes it; empty when it is not one.
+inline Screenshot ReadPpm(const std::string& data) {
+    Screenshot shot;
+    std::istringstream in(data);
+    std::string magic;
+    int maxval = 0;
+    if (!(in >> magic >> shot.width >> shot.height >> maxval) || magic != "P6" || maxval <= 0 ||
+        maxval > 65535) {
+        return {};
+    }
+    in.get();  // the one white-space character before the pixels
+    const size_t samples = static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height) * 3;
+    const size_t bytes = maxval > 255 ? 2 : 1;
+    const size_t start = static_cast<size_t>(in.tellg());
+    if (data.size() < start + samples * bytes) {
+        return {};
+    }
+    shot.rgb.resize(samples);
+    for (size_t i = 0; i < samples; ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(data.data() + start + i * bytes);
+        const int value = bytes == 2 ? (p[0] << 8 | p[1]) : p[0];
+        shot.rgb[i] = static_cast<uint8_t>(value * 255 / maxval);
+    }
+    return shot;
+}
+
+// The non-empty lines of a tool's output.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 class XSession {
   public:
     // False with a reason when Xvfb is not installed: the only case a GUI test may skip.
     static bool Available(std::string& why) {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo"}) {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xwd", "xwdtopnm"}) {
             if (!OnPath(tool)) {
                 why = std::string(tool) + " is not installed (scripts/install-deps installs it)";
                 return false;
@@ -205,11 +275,15 @@ class XSession {
             return;
         }
         if (withTray) {
-            tray_ = std::make_unique<Process>(
-                std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                         "request", "--height", "32", "--SetDockType", "true"},
-                Env(), dir_ / "trayer.out", dir_ / "trayer.err");
-            // Trayer owns the tray selection before it maps its panel.
+            // Trayer owns the tray selection before it maps its panel. On a loaded machine it has been seen
+            // to give up once while the window manager settles, so it gets a second start.
+            for (int attempt = 0; attempt < 2 && (attempt == 0 || TrayWindow().empty()); ++attempt) {
+                tray_.reset();
+                tray_ = std::make_unique<Process>(
+                    std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                             "request", "--height", "32", "--SetDockType", "true"},
+                    Env(), dir_ / "trayer.out", dir_ / "trayer.err");
+            }
             if (TrayWindow().empty()) {
                 error_ = "trayer did not start: " + ReadFile(dir_ / "trayer.err");
                 return;
@@ -258,8 +332,7 @@ class XSession {
 
     // The visible windows called "MouseSorvek" (exactly: the tray icon's window is "mousesorvek").
     std::vector<std::string> VisibleMainWindows() const { return Named(Lines(Search({"--onlyvisible"}))); }
-    // The main window, mapped or not (empty when there is none or more than one). Its id may change
-    // while the program runs, as Qt makes a window anew when its flags change.
+    // The main window, mapped or not (empty when there is none or more than one).
     std::string MainWindow() const {
         const auto all = Named(Lines(Search({})));
         return all.size() == 1 ? all.front() : std::string();
@@ -289,6 +362,39 @@ class XSession {
             return !found.empty();
         });
         return found;
+    }
+
+    // The centre of a control in window pixels, as the skin author's tool lays out the window's layout
+    // (a skin name such as XML_MAIN).
+    std::optional<std::pair<int, int>> ControlCentre(const std::string& layout,
+                                                     const std::string& name) const {
+        const auto run = Tool({MS_CTL_BINARY, "debug", "layout", "--placeholders", layout});
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string cls;
+            std::string control;
+            std::string rect;
+            fields >> cls >> control >> rect;
+            int x = 0;
+            int y = 0;
+            int w = 0;
+            int h = 0;
+            if (control == name && std::sscanf(rect.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h) == 4) {
+                return std::make_pair(x + w / 2, y + h / 2);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // What the screen shows over a window. -screen reads the root window there. Without it xwd reads
+    // window by window, and where windows have colormaps of their own (Qt's have) it takes an overlapping
+    // popup's or dialog's area from the window under it, where that one is hidden: black.
+    Screenshot Capture(const std::string& window) const {
+        const fs::path file = dir_ / "capture.ppm";
+        Tool({"sh", "-c",
+              "xwd -silent -screen -id " + window + " | xwdtopnm >'" + file.string() + "' 2>/dev/null"});
+        return ReadPpm(ReadFile(file));
     }
 
     // Clicks a window at a point of its own (its middle when none is given).
@@ -332,16 +438,6 @@ class XSession {
             text.pop_back();
         }
         return text;
-    }
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty()) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
     }
 
     fs::path dir_;

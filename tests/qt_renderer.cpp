@@ -296,4 +296,13 @@ TEST_F(QtRendererTest, TextFollowsTheAlignmentWords) {
     }
 }
 
+// A window opens with no text field focused: a caret blinking in one would wake the program at rest.
+TEST_F(QtRendererTest, OpensWithTheFocusOnTheWindowNotOnAField) {
+    host()->activateWindow();
+    QApplication::processEvents();
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_NE(focused, static_cast<QWidget*>(renderer_->EditorFor(edit_)));
+    EXPECT_EQ(focused, host());
+}
+
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,11 +77,20 @@ TEST(QtWindowTest, TheScreenWindowFollowsTheModelWindow) {
         window.Minimize();
         EXPECT_TRUE(host->isMinimized());
         window.Restore();
-        window.SetTopMost(true);
-        QApplication::processEvents();
+        // Top-most changes the native window in place: the same one, its flags and the widget's in step.
+        const QPointer<QWindow> native = host->windowHandle();
+        ASSERT_NE(native, nullptr);
+        const WId id = host->winId();
+        for (const bool topMost : {true, false, true}) {
+            window.SetTopMost(topMost);
+            QApplication::processEvents();
+            ASSERT_EQ(host->windowHandle(), native.data());
+            EXPECT_EQ(host->winId(), id);
+            EXPECT_EQ(host->windowFlags().testFlag(Qt::WindowStaysOnTopHint), topMost);
+            EXPECT_EQ(native->flags().testFlag(Qt::WindowStaysOnTopHint), topMost);
+        }
         EXPECT_FALSE(host->isMinimized());
         EXPECT_TRUE(host->isVisible());
-        EXPECT_TRUE(host->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
         host->close();  // the window manager's close button
         QApplication::processEvents();

@@ -19,6 +19,7 @@
 #include "device/HidPath.h"
 #include "sim/SimBus.h"
 #include "sim/TestIdentities.h"
+#include "tests/wire_request.h"
 
 namespace {
 
@@ -33,19 +34,7 @@ constexpr const char* kMouseKeyboard = "/sim/hidraw1#vid_0c45&pid_7643&mi_01&col
 constexpr const char* kMouseNotify = "/sim/hidraw1#vid_0c45&pid_7643&mi_01&col03";
 constexpr const char* kMouseCommand = "/sim/hidraw1#vid_0c45&pid_7643&mi_01&col04";
 
-Bytes Request(uint8_t command, uint8_t length = 0, uint16_t offset = 0, const Bytes& data = {}) {
-    Bytes r(64, 0);
-    r[0] = 4;
-    r[3] = command;
-    r[4] = length;
-    r[5] = static_cast<uint8_t>(offset & 0xFF);
-    r[6] = static_cast<uint8_t>(offset >> 8);
-    std::copy(data.begin(), data.end(), r.begin() + 8);
-    const unsigned sum = std::accumulate(r.begin() + 3, r.end(), 0u);
-    r[1] = static_cast<uint8_t>(sum & 0xFF);
-    r[2] = static_cast<uint8_t>(sum >> 8);
-    return r;
-}
+using wiretest::Request;
 
 HidIoStatus Send(IHidChannel& channel, const Bytes& report, int timeoutMs = 1000) {
     size_t moved = 0;

@@ -11,6 +11,7 @@
 
 #include "device/KeyboardLayout.h"
 #include "sim/SimBus.h"
+#include "tests/wire_request.h"
 
 namespace {
 
@@ -20,16 +21,9 @@ using Report = std::array<uint8_t, 64>;
 using Bytes = std::vector<uint8_t>;
 
 Report Request(uint8_t command, uint8_t length = 0, uint16_t offset = 0, const Bytes& data = {}) {
+    const Bytes bytes = wiretest::Request(command, length, offset, data);
     Report r{};
-    r[0] = 4;
-    r[3] = command;
-    r[4] = length;
-    r[5] = static_cast<uint8_t>(offset & 0xFF);
-    r[6] = static_cast<uint8_t>(offset >> 8);
-    std::copy(data.begin(), data.end(), r.begin() + 8);
-    const unsigned sum = std::accumulate(r.begin() + 3, r.end(), 0u);
-    r[1] = static_cast<uint8_t>(sum & 0xFF);
-    r[2] = static_cast<uint8_t>(sum >> 8);
+    std::copy(bytes.begin(), bytes.end(), r.begin());
     return r;
 }
 

@@ -10,16 +10,21 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "panels/CustomControls.h"
 #include "platform/Folders.h"
 #include "ui/Attributes.h"
+#include "ui/Button.h"
 #include "ui/Container.h"
+#include "ui/Edit.h"
 #include "ui/LayoutBuilder.h"
+#include "ui/List.h"
 #include "ui/Menu.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
+#include "ui/Slider.h"
 
 namespace {
 
@@ -89,6 +94,11 @@ std::map<std::string, std::string> Texts(const std::string& file) {
         texts[text.attribute("id").value()] = text.attribute("value").value();
     }
     return texts;
+}
+
+// A repeated control's name: its prefix and index.
+std::string Numbered(std::string_view prefix, int n) {
+    return std::string(prefix) + std::to_string(n);
 }
 
 bool IsImportedTable(const pugi::xml_document& doc) {
@@ -207,6 +217,181 @@ TEST_F(ShippedSkin, EveryLanguageTranslatesTheSameTexts) {
     }
 }
 
+// The sub-layouts the program builds for every device entry: each holds the names its code looks up.
+TEST_F(ShippedSkin, TheDeviceListLayoutsHoldWhatTheirCodeFinds) {
+    struct Case {
+        const char* file;
+        const char* rootClass;
+        std::vector<const char*> names;
+    };
+    const Case cases[] = {
+        {"XML\\CustomControlXML\\DeviceOption.xml",
+         "DeviceOption",
+         {"device_select", "synchro_device_select", "device_select_name"}},
+        {"XML\\CustomControlXML\\MpDevicePower.xml",
+         "",  // built by the program's own control, a placeholder here
+         {"device_power_Layout", "device_power_value", "device_wuxian_logo", "device_Power_progress",
+          "device_power_status", "device_phone_type"}},
+    };
+    for (const Case& c : cases) {
+        // Built into the main window, which has the shared look.
+        ui::PaintManager manager;
+        std::string error;
+        ASSERT_NE(Build(manager, "XML_MAIN", error), nullptr) << error;
+        manager.AttachRoot(Build(manager, c.file, error));
+        ASSERT_NE(manager.GetRoot(), nullptr) << c.file << ": " << error;
+        if (*c.rootClass != '\0') {
+            EXPECT_EQ(manager.GetRoot()->GetClass(), c.rootClass) << c.file;
+        }
+        for (const char* name : c.names) {
+            EXPECT_NE(manager.FindControl(name), nullptr) << c.file << ": " << name;
+        }
+    }
+    // The images the power panel and the resolution sliders are given by name.
+    for (const char* name :
+         {"power/powered.png", "power/powering.png", "power/wuxian_powering.png", "power/power.png",
+          "power/Phone_type_iphone.png", "power/Phone_type_samsung.png", "power/Phone_type_other.png",
+          "power/Phone_type_no_device.png", "Control/SliderBar_BK1.png", "Control/SliderBar1_Thumb.png",
+          "Control/SliderBar_BK3.png", "Control/SliderBar2_Thumb.png"}) {
+        EXPECT_TRUE(fs::is_regular_file(resources_.ResolvePath(name))) << name;
+    }
+}
+
+bool IsInside(const ui::Control* control, const ui::Control* ancestor) {
+    for (const ui::Control* c = control; c != nullptr; c = c->GetParent()) {
+        if (c == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The mouse page as the mouse finds its controls: the picture with every key and light on the drawing,
+// five resolution stages whose checks stay usable while their stage is off, five polling rates, the
+// pointer controls, the settings pages and the function pages the profile tabs choose.
+TEST_F(ShippedSkin, TheMousePageHoldsWhatTheMouseFinds) {
+    ui::PaintManager manager;
+    std::string error;
+    manager.AttachRoot(Build(manager, "XML\\DeviceXml\\mousedevice.xml", error));
+    ASSERT_NE(manager.GetRoot(), nullptr) << error;
+    manager.SetClientSize({544, 491});  // the page's room in the main window
+    manager.UpdateLayout();
+    auto find = [&](const std::string& name) { return manager.FindControl(name); };
+
+    const ui::Control* settings = find("mouse_device_seting_layout");
+    ASSERT_NE(settings, nullptr);
+    for (const char* name :
+         {"DeviceProfileItem", "mouse_option_layout", "device_function_switch", "default_btn"}) {
+        EXPECT_TRUE(IsInside(find(name), settings)) << name;
+    }
+    EXPECT_NE(dynamic_cast<ui::Button*>(find("default_btn")), nullptr);
+    EXPECT_NE(dynamic_cast<ui::List*>(find("device_setkeyinfo_list")), nullptr);
+    for (const char* name : {"device_tishi_info", "text_test"}) {
+        EXPECT_NE(find(name), nullptr) << name;
+    }
+    auto* functions = dynamic_cast<ui::TabLayout*>(find("device_function_switch"));
+    auto* keyFunctions = dynamic_cast<ui::TabLayout*>(find("device_key_function_switch"));
+    ASSERT_NE(functions, nullptr);
+    ASSERT_NE(keyFunctions, nullptr);
+    EXPECT_EQ(functions->GetCount(), 4);  // light and keys, macros, pointer, system
+    EXPECT_EQ(keyFunctions->GetCount(), 3);
+    // The key list's rows, which the mouse makes with these styles, fit the list.
+    int rowWidth = 0;
+    for (const char* style : {"mouse_keyinfo_name", "mouse_keyinfo_value"}) {
+        const ui::AttributeList* attributes = manager.GetStyle(style);
+        ASSERT_NE(attributes, nullptr) << style;
+        for (const auto& [name, value] : *attributes) {
+            rowWidth += name == "width" ? ui::attr::Int(value).value_or(0) : 0;
+        }
+    }
+    EXPECT_GT(rowWidth, 0);
+    functions->SelectItem(0);  // the page of the list
+    manager.UpdateLayout();
+    EXPECT_LE(rowWidth, find("device_setkeyinfo_list")->GetPos().w);
+
+    // One picture; every key and light button lies on it.
+    const ui::Control* picture = nullptr;
+    std::function<void(const ui::Control*)> visit = [&](const ui::Control* control) {
+        if (control->GetClass() == "SelectPanel") {
+            EXPECT_EQ(picture, nullptr) << "a second picture: " << control->GetName();
+            picture = control;
+        }
+        if (auto* container = dynamic_cast<const ui::Container*>(control)) {
+            for (int i = 0; i < container->GetCount(); ++i) {
+                visit(container->GetItemAt(i));
+            }
+        }
+    };
+    visit(manager.GetRoot());
+    ASSERT_NE(picture, nullptr);
+    std::vector<std::string> buttons = {"logo"};
+    for (int n = 0; n < 8; ++n) {
+        buttons.push_back(Numbered("key_", n));
+    }
+    for (int n = 0; n < 7; ++n) {
+        buttons.push_back(Numbered("light_", n));
+    }
+    const ui::Rect area = picture->GetPos();
+    for (const std::string& name : buttons) {
+        const ui::Control* button = find(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->GetClass(), "DeviceKeyButton") << name;
+        EXPECT_EQ(button->GetParent(), picture) << name;
+        const ui::Rect r = button->GetPos();
+        EXPECT_TRUE(r.w > 0 && r.h > 0 && r.x >= area.x && r.y >= area.y && r.x + r.w <= area.x + area.w &&
+                    r.y + r.h <= area.y + area.h)
+            << name << " lies off the picture";
+    }
+
+    // Exactly five stages. A stage's check sits outside the layout the stage switches off, or an
+    // unchecked stage could never be switched on again.
+    for (int n = 0; n < 6; ++n) {
+        const ui::Control* layout = find(Numbered("DPI_layout_", n));
+        auto* check = dynamic_cast<ui::Option*>(find(Numbered("DPI_enable_check_", n)));
+        auto* slider = dynamic_cast<ui::Slider*>(find(Numbered("DPI_slider_", n)));
+        auto* edit = dynamic_cast<ui::Edit*>(find(Numbered("DPI_edit_", n)));
+        if (n == 5) {
+            EXPECT_TRUE(layout == nullptr && check == nullptr && slider == nullptr && edit == nullptr);
+            break;
+        }
+        ASSERT_TRUE(layout != nullptr && check != nullptr && slider != nullptr && edit != nullptr)
+            << "stage " << n;
+        EXPECT_FALSE(IsInside(check, layout)) << "stage " << n;
+        EXPECT_TRUE(IsInside(slider, layout) && IsInside(edit, layout)) << "stage " << n;
+        EXPECT_EQ(slider->GetMaxValue() - slider->GetMinValue(), 91) << "stage " << n;
+    }
+
+    // Five polling rates in one group, one of them chosen.
+    int chosen = 0;
+    std::set<std::string> groups;
+    for (int n = 0; n < 5; ++n) {
+        auto* option = dynamic_cast<ui::Option*>(find(Numbered("polling_rate_option_", n)));
+        ASSERT_NE(option, nullptr) << n;
+        chosen += option->IsSelected() ? 1 : 0;
+        groups.insert(option->GetGroup());
+    }
+    EXPECT_EQ(find("polling_rate_option_5"), nullptr);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(groups.size(), 1u);
+
+    for (const char* name : {"pointer_speed_slider", "scroll_speed_slider", "double_click_slider"}) {
+        EXPECT_NE(dynamic_cast<ui::Slider*>(find(name)), nullptr) << name;
+    }
+    for (const char* name : {"pointer_precision_check", "scrolls_page_check"}) {
+        EXPECT_NE(dynamic_cast<ui::Option*>(find(name)), nullptr) << name;
+    }
+
+    // The settings page buttons are the options of their row, named with their page number.
+    auto* options = dynamic_cast<ui::Container*>(find("mouse_option_layout"));
+    ASSERT_NE(options, nullptr);
+    ASSERT_GT(options->GetCount(), 0);
+    for (int i = 0; i < options->GetCount(); ++i) {
+        const ui::Control* option = options->GetItemAt(i);
+        EXPECT_NE(dynamic_cast<const ui::Option*>(option), nullptr);
+        EXPECT_EQ(option->GetName(), Numbered("mouse_device_seting_option_", i));
+    }
+}
+
 // The names the program finds in the main window, and the title buttons it shows: the ones with an action.
 TEST_F(ShippedSkin, TheMainWindowHasWhatTheProgramFinds) {
     ui::PaintManager manager;
@@ -228,7 +413,7 @@ TEST_F(ShippedSkin, TheMainWindowHasWhatTheProgramFinds) {
     EXPECT_NE(dynamic_cast<ui::TabLayout*>(manager.FindControl("device_switch")), nullptr);
     EXPECT_NE(dynamic_cast<ui::TabLayout*>(manager.FindControl("device_power_switch")), nullptr);
     EXPECT_NE(dynamic_cast<ui::VerticalLayout*>(manager.FindControl("device_select_layout")), nullptr);
-    for (const char* name : {"device_select_prev", "device_select_next", "No_device_Link"}) {
+    for (const char* name : {"device_select_prev", "device_select_next", "No_device_Link", "str_test"}) {
         EXPECT_NE(manager.FindControl(name), nullptr) << name;
     }
 

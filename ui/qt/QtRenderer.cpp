@@ -13,6 +13,8 @@
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,8 +23,10 @@
 #include "ui/Container.h"
 #include "ui/Edit.h"
 #include "ui/Label.h"
+#include "ui/List.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
+#include "ui/Slider.h"
 #include "ui/WindowBase.h"
 #include "ui/qt/CustomPainters.h"
 #include "ui/qt/FontFamilies.h"
@@ -170,8 +174,10 @@ class ControlWidget : public QWidget {
         if (stateSlot == nullptr || !DrawImage(painter, area, stateSlot)) {
             DrawImage(painter, area, "normalimage");
         }
-        const char* foreSlot = StateForeImageSlot(c.GetLookState());
-        if (foreSlot == nullptr || !DrawImage(painter, area, foreSlot)) {
+        if (const auto* progress = dynamic_cast<const Progress*>(&c)) {
+            PaintValue(painter, area, *progress);
+        } else if (const char* foreSlot = StateForeImageSlot(c.GetLookState());
+                   foreSlot == nullptr || !DrawImage(painter, area, foreSlot)) {
             DrawImage(painter, area, "foreimage");
         }
         box.PaintBorder(focusVisible_);
@@ -180,6 +186,50 @@ class ControlWidget : public QWidget {
     }
 
   private:
+    // The fore image shows over the share the value fills (from the left, or from the bottom when
+    // upright), cut from the image as drawn over the whole bar; a slider's thumb sits where the fill
+    // ends, travelling inside the bar so it stays whole at both ends.
+    void PaintValue(QPainter& painter, const QRect& area, const Progress& progress) {
+        const int range = progress.GetMaxValue() - progress.GetMinValue();
+        const double share =
+            range > 0 ? static_cast<double>(progress.GetValue() - progress.GetMinValue()) / range : 0.0;
+        const auto* slider = dynamic_cast<const Slider*>(&progress);
+        const PaintManager* manager = progress.GetManager();
+        QSizeF thumb;
+        if (slider != nullptr && manager != nullptr) {
+            const Size size = slider->GetThumbSize();
+            thumb = QSizeF(std::min(manager->Scale(size.cx), area.width()),
+                           std::min(manager->Scale(size.cy), area.height()));
+        }
+        const bool horizontal = progress.IsHorizontal();
+        const double travel = horizontal ? area.width() - thumb.width() : area.height() - thumb.height();
+        const double reach = (horizontal ? thumb.width() : thumb.height()) / 2 + share * travel;
+        QRectF filled(area);
+        if (horizontal) {
+            filled.setRight(area.left() + reach);
+        } else {
+            filled.setTop(area.top() + area.height() - reach);
+        }
+        painter.save();
+        painter.setClipRect(filled, Qt::IntersectClip);
+        DrawImage(painter, area, "foreimage");
+        painter.restore();
+        if (slider == nullptr || thumb.isEmpty()) {
+            return;
+        }
+        const QPointF centre = horizontal ? QPointF(filled.right(), area.center().y() + 0.5)
+                                          : QPointF(area.center().x() + 0.5, filled.top());
+        const QRect place = QRectF(centre.x() - thumb.width() / 2, centre.y() - thumb.height() / 2,
+                                   thumb.width(), thumb.height())
+                                .toRect();
+        const char* state = slider->IsDragging()          ? "thumbpushedimage"
+                            : progress.GetLookState().hot ? "thumbhotimage"
+                                                          : nullptr;
+        if (state == nullptr || !DrawImage(painter, place, state)) {
+            DrawImage(painter, place, "thumbimage");
+        }
+    }
+
     bool DrawImage(QPainter& painter, const QRect& area, const char* slot) {
         const std::string value = control_->GetImage(slot);
         if (value.empty() || control_->GetManager() == nullptr ||
@@ -193,7 +243,8 @@ class ControlWidget : public QWidget {
     void DrawText(QPainter& painter, const QRect& area) {
         const std::string text = control_->GetText();
         const auto* label = dynamic_cast<const Label*>(control_);
-        if (text.empty() || label == nullptr || IsEdit(control_)) {
+        const auto* combo = dynamic_cast<const Combo*>(control_);  // shows its chosen row's text
+        if (text.empty() || (label == nullptr && combo == nullptr) || IsEdit(control_)) {
             return;
         }
         const PaintManager* manager = control_->GetManager();
@@ -210,7 +261,7 @@ class ControlWidget : public QWidget {
                 }
             }
         }
-        if (!control_->IsEnabledInTree() && label->GetDisabledTextColor() != 0) {
+        if (!control_->IsEnabledInTree() && label != nullptr && label->GetDisabledTextColor() != 0) {
             color = label->GetDisabledTextColor();
         }
         // No colour of our own: an unset one is the window's text colour, which the skin gives the host.
@@ -227,15 +278,16 @@ class ControlWidget : public QWidget {
             font.setItalic(info.italic);
             painter.setFont(font);
         }
-        const Edges& pad = label->GetTextPadding();
+        const Edges& pad = label != nullptr ? label->GetTextPadding() : combo->GetTextPadding();
+        const bool multiLine = label != nullptr && label->IsMultiLine();
         auto scale = [&](int v) { return manager != nullptr ? manager->Scale(v) : v; };
         const QRect box =
             area.adjusted(scale(pad.left), scale(pad.top), -scale(pad.right), -scale(pad.bottom));
         QString shown = QString::fromStdString(text);
-        if (label->IsEndEllipsis() && !label->IsMultiLine()) {
+        if ((label == nullptr || label->IsEndEllipsis()) && !multiLine) {
             shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, box.width());
         }
-        painter.drawText(box, AlignFlags(control_->GetAlign(), label->IsMultiLine()), shown);
+        painter.drawText(box, AlignFlags(control_->GetAlign(), multiLine), shown);
     }
 
     Control* control_;
@@ -248,6 +300,9 @@ class HostWidget : public QWidget {
     explicit HostWidget(QtRenderer& renderer) : renderer_(renderer) {
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
+        // The window itself takes the focus when it opens, as the model has no focused control yet: Qt would
+        // otherwise hand it to the first text field, whose blinking caret wakes the program twice a second.
+        setFocus(Qt::OtherFocusReason);
     }
 
   protected:
@@ -687,10 +742,7 @@ void QtRenderer::WindowStateChanged(WindowBase* window) {
     if (window != window_ || host_ == nullptr) {
         return;
     }
-    const bool topMost = window->IsTopMost();
-    if (host_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != topMost) {
-        host_->setWindowFlag(Qt::WindowStaysOnTopHint, topMost);  // hides the window; shown again below
-    }
+    ApplyTopMost(window->IsTopMost());
     if (!window->IsVisible()) {
         host_->hide();
         return;
@@ -702,6 +754,21 @@ void QtRenderer::WindowStateChanged(WindowBase* window) {
         host_->showNormal();
         host_->raise();
         host_->activateWindow();
+    }
+}
+
+// Top-most is a state of the window the desktop already has, changed in place (on X11 the window
+// manager's "above" state). The widget's own setter would make Qt build a new native window: hidden,
+// mapped again under another id, with a flicker. The widget keeps the flag for a window Qt makes later.
+void QtRenderer::ApplyTopMost(bool topMost) {
+    Qt::WindowFlags flags = host_->windowFlags();
+    if (flags.testFlag(Qt::WindowStaysOnTopHint) == topMost) {
+        return;
+    }
+    flags.setFlag(Qt::WindowStaysOnTopHint, topMost);
+    host_->overrideWindowFlags(flags);
+    if (QWindow* handle = host_->windowHandle()) {
+        handle->setFlags(flags);
     }
 }
 

@@ -86,6 +86,7 @@ class QtRenderer : public IRenderObserver {
     void QueueLayout();
     void ShowFocus(bool visible);
     void ApplyModality(bool modal);
+    void ApplyTopMost(bool topMost);
 
     PaintManager& manager_;
     std::unique_ptr<ImageCache> images_;

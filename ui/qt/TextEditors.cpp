@@ -85,6 +85,9 @@ void ShowColours(QWidget& widget, const Edit& edit) {
     if (edit.GetTextColor() != 0) {
         colours.setColor(QPalette::Text, QColor::fromRgba(edit.GetTextColor()));
     }
+    if (edit.GetDisabledTextColor() != 0) {
+        colours.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgba(edit.GetDisabledTextColor()));
+    }
     widget.setPalette(colours);
 }
 

@@ -1,0 +1,58 @@
+// A connected mouse at rest: its lighting and notification threads over 5 s of real time, as CPU of one
+// core (process time, so run it alone). Goal: under 0.5 % with the shipped profile's light mode.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "devices/MouseDevice.h"
+#include "sim/SimBus.h"
+
+namespace {
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_ConnectedMouseAtRest(benchmark::State& state) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("ms_bench_mouse_" + std::to_string(::getpid()));
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    auto bus = sim::MakeVirtualBus({DeviceKind::Mouse});
+    CHalvenorMouseDevice mouse(bus);
+    mouse.SetKeyCount(8);
+    mouse.SetLightCount(7);
+    mouse.SetDeviceFolderName("mouse");
+    mouse.SetLightConfigName("vardo_light");
+    mouse.SetProfileBaseName("bench");
+    DeviceIdentityRow row;
+    row.kind = DeviceKind::Mouse;
+    row.path = bus->PathsOf(0)[4];
+    mouse.OpenCommandChannel(row);
+    mouse.OpenNotificationChannel(bus->PathsOf(0)[3]);
+    mouse.OnConnected();
+    double percent = 0;
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        const double cpu = CpuSeconds();
+        const uint64_t serial = mouse.GetFrameSerial();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        percent = (CpuSeconds() - cpu) / 5.0 * 100.0;
+        frames = mouse.GetFrameSerial() - serial;
+    }
+    state.counters["cpu_percent"] = percent;
+    state.counters["frames_per_s"] = static_cast<double>(frames) / 5.0;
+    mouse.StopThreads();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ConnectedMouseAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,463 @@
+#include "devices/MouseDevice.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "device/lighting/DeviceLighting.h"
+#include "devices/MouseStageControls.h"
+#include "macro/MacroImage.h"
+#include "macro/MacroStore.h"
+#include "panels/DeviceProfileUI.h"
+#include "profiles/JsonFile.h"
+#include "profiles/JsonRead.h"
+#include "profiles/LightNames.h"
+#include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
+
+namespace {
+
+constexpr uint8_t kMacroTypeA = 0x70;
+constexpr uint8_t kMacroTypeB = 0x71;
+
+int32_t Pack(int low, int high) {
+    return static_cast<int32_t>((static_cast<uint32_t>(low) & 0xFFFF) | (static_cast<uint32_t>(high) << 16));
+}
+
+}  // namespace
+
+CHalvenorMouseDevice::CHalvenorMouseDevice(std::shared_ptr<IHidBus> bus)
+    : CHalvenorUSBDevice(std::move(bus)) {
+    SetLighting(std::make_unique<lighting::MouseLighting>());
+    profile_.SetModelIndex(0);
+}
+
+CHalvenorMouseDevice::~CHalvenorMouseDevice() {
+    StopThreads();
+}
+
+void CHalvenorMouseDevice::SetModelIndex(int index) {
+    CHalvenorUSBDevice::SetModelIndex(index);
+    profile_.SetModelIndex(0);
+}
+
+// ---- steps
+
+bool CHalvenorMouseDevice::Answered(int result) {
+    return result != CDeviceProtocol::kRefused && result != CDeviceProtocol::kWriteFailed;
+}
+
+bool CHalvenorMouseDevice::Ready() {
+    CDeviceProtocol& c = Command();
+    return c.IsOpen() && (!c.LongTimeout() || c.LinkCheck());
+}
+
+// ---- connection and reload
+
+void CHalvenorMouseDevice::OnConnected() {
+    CDeviceProtocol& c = Command();
+    bool declined = false;
+    const bool read = [&] {
+        if (!Ready() || !Answered(c.Begin())) {
+            return false;
+        }
+        if (!Ready() || !Answered(c.ReadDeviceInfo(deviceInfo_))) {
+            return false;
+        }
+        if (!c.LongTimeout() && !CheckFirmware()) {
+            declined = true;  // the program is ending
+            return false;
+        }
+        if (!c.SetBlockSize(3 * deviceInfo_[mouse::kInfoSlotCount])) {
+            return false;
+        }
+        if (!Ready() || !Answered(c.ReadKeyTable(keyTable_))) {
+            return false;
+        }
+        if (!Ready() || !Answered(c.End())) {
+            return false;
+        }
+        return true;
+    }();
+    if (read) {
+        SetKeySlotMap(0, mouse::BuildKeySlotMap(keyTable_, SlotCount()));
+        MouseStageControls(*this).SetRanges();
+    }
+    if (declined || !c.IsOpen()) {
+        return;
+    }
+    LoadProfile();
+    RefreshPanels();
+    StartLightingThread();
+}
+
+bool CHalvenorMouseDevice::CheckFirmware() {
+    const uint16_t version = Command().Channel().Attributes().versionNumber;
+    if (version < 1 || version > kOldestCurrentFirmware || firmwareHost_ == nullptr) {
+        return true;
+    }
+    if (!firmwareHost_->ConfirmFirmwareUpdate()) {
+        firmwareHost_->EndProgram();
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string folder = DefaultDataFolder();
+    std::error_code error;
+    const bool present = std::filesystem::is_regular_file(folder + kUpdaterName, error);
+    if (!present || !firmwareHost_->StartUpdater(folder + kUpdaterName, kUpdaterArgument, folder)) {
+        firmwareHost_->ShowUpdaterMissing();
+    }
+    return true;
+}
+
+void CHalvenorMouseDevice::ReloadFromDevice() {
+    CDeviceProtocol& c = Command();
+    c.SetLightPause(0);
+    lightCopy_ = profile_.GetLightInfo();
+    uint8_t active = 0;
+    if (!Ready() || !Answered(c.ReadMemory(std::span(&active, 1), 0))) {
+        return;
+    }
+    mouse::SettingsRecord record{};
+    if (!Ready() || c.ReadMemory(record, mouse::kSettingsStride * active) != CDeviceProtocol::kOk) {
+        return;  // a rejected read leaves nothing to take over
+    }
+    activeProfile_ = active;
+    mirror_ = record;
+    lighting::LightSetting s;
+    s.mode = record[mouse::kRecLightMode];
+    s.brightness = record[mouse::kRecBrightness];
+    // A wireless mouse was sent the speed level itself (see SettingsWrite), so it holds it that way.
+    s.speed = c.LongTimeout() ? record[mouse::kRecSpeed] : static_cast<uint8_t>(4 - record[mouse::kRecSpeed]);
+    s.direction = record[mouse::kRecFx];
+    s.multiColour = record[mouse::kRecMultiColour];
+    s.red = record[mouse::kRecColour];
+    s.green = record[mouse::kRecColour + 1];
+    s.blue = record[mouse::kRecColour + 2];
+    lightSetting_ = s;
+    Lighting()->SetLightSetting(s);
+    WakeLightingThread();
+    activeStage_ = record[mouse::kRecActiveStage];
+    profile_.SetActiveDpiStage(activeStage_);
+    const uint32_t wordA =
+        s.mode | s.brightness << 8 | s.speed << 16 | static_cast<uint32_t>(s.direction) << 24;
+    const uint32_t wordB = s.multiColour | s.red << 8 | s.green << 16 | static_cast<uint32_t>(s.blue) << 24;
+    SetLightColourRecord(wordA, wordB, static_cast<uint32_t>(s.red | s.green << 8 | s.blue << 16));
+    profile_.SetLightInfo(wordA, wordB, {});
+    SaveProfile();
+    RefreshPanels();
+}
+
+void CHalvenorMouseDevice::RefreshStatus() {
+    std::array<uint8_t, 6> status{};
+    if (!Ready() || Command().ReadStatus(status, 0) != CDeviceProtocol::kOk) {
+        return;
+    }
+    // No kind polls its status (the power parameter is 0 everywhere): nothing is shown from it.
+}
+
+// ---- profile
+
+void CHalvenorMouseDevice::BuildProfilePaths() {
+    profile_.SetProfilePath(ProfilePath());
+    profile_.SetDefaultProfilePath(DefaultProfilePath());
+    profile_.SetLightConfigPath(LightConfigPath());
+}
+
+void CHalvenorMouseDevice::LoadProfile() {
+    BuildProfilePaths();
+    profile_.LoadProfile(profile_.GetProfilePath());
+    keys_ = profile_.GetKeyList();
+    profile_.GetLightInfo();
+    profile_.GetLightList();
+    stages_ = profile_.GetDpiStages();
+    stages_.resize(std::max(stages_.size(), mouse::kStageCount));
+    activeStage_ = profile_.GetActiveDpiStage();
+    system_ = profile_.GetMouseSystem();
+    profile_.LoadLightConfig(profile_.GetLightConfigPath());
+    profile_.GetLightEffects();
+    ApplyLightSettings();
+}
+
+void CHalvenorMouseDevice::SaveProfile() {
+    profile_.Save();
+}
+
+void CHalvenorMouseDevice::ApplyLightSettings() {
+    const LightInfo info = profile_.GetLightInfo();
+    lighting::LightSetting s{info.selectItem, info.light, info.speed, info.fx,
+                             info.multiColor, info.red,   info.green, info.blue};
+    std::vector<lighting::CustomEffect> custom;
+    for (const LedEffect& e : profile_.GetLightEffects()) {
+        custom.push_back({{e.mode, e.brightness, e.speed, e.direction, e.multiColor, e.red, e.green, e.blue},
+                          e.time,
+                          e.cycle});
+    }
+    // The mouse draws no zone overlays: its light list stays out of the engine, which would otherwise
+    // wake on every pass for zones that never show.
+    profile_.GetLightList();
+    std::lock_guard lock(lightListLock_);
+    lightSetting_ = s;
+    Lighting()->ApplyLightSettings(s, custom, {});
+    WakeLightingThread();
+}
+
+void CHalvenorMouseDevice::RefreshPanels() {
+    MouseStageControls controls(*this);
+    controls.ShowStages(stages_, activeStage_);
+    controls.ShowPointer(system_);
+    std::vector<std::string> macroNames;
+    for (const macro::MacroEntry& entry : macro::MacroStore(UserFolder()).ReadList()) {
+        macroNames.push_back(entry.name);
+    }
+    const auto translate = [this](std::string_view id) { return Translate(id); };
+    keyInfo_.Update(*this, keys_, macroNames, translate);
+    profiles::LightNameLists names;
+    profiles::LoadLightNames(DefaultDataFolder() + "default_light.json", LightConfigPath(), GetModelIndex(),
+                             names);
+    keyInfo_.UpdateLogo(*this, profile_.GetLightInfo().selectItem, names.modeNames, names.customNames,
+                        translate);
+}
+
+std::string CHalvenorMouseDevice::Translate(std::string_view id) const {
+    ui::PaintManager* manager = GetManager();
+    if (manager != nullptr && manager->GetResources() != nullptr) {
+        if (auto text = manager->GetResources()->Translate(id, "text_test")) {
+            return *text;
+        }
+    }
+    return std::string(id);
+}
+
+void CHalvenorMouseDevice::RepairKeyAssignments() {
+    const size_t macros = macro::MacroStore(UserFolder()).ReadList().size();
+    bool changed = false;
+    for (KeyAssignment& key : keys_) {
+        const bool macroKey = key.assignment[0] == kMacroTypeA || key.assignment[0] == kMacroTypeB;
+        if (macroKey && key.assignment[1] >= macros) {
+            key.assignment = key.defaultAssignment;
+            changed = true;
+        }
+    }
+    if (changed) {
+        profile_.SetKeyList(keys_);
+        SaveProfile();
+        RefreshPanels();
+    }
+}
+
+void CHalvenorMouseDevice::RestoreDefaults() {
+    CJsonFile files;
+    const Json::Value defaults = files.ReadJsonFile(DefaultProfilePath());
+    const Json::Value& section = profiles::Element(profiles::Member(defaults, "Device"),
+                                                   static_cast<size_t>(profile_.GetModelIndex()));
+    // Without a readable default the user's profile stays as it is.
+    if (!section.isObject()) {
+        return;
+    }
+    BuildProfilePaths();
+    profile_.ReplaceSection(section);
+    SaveProfile();
+    LoadProfile();
+    RefreshPanels();
+}
+
+// ---- downloads
+
+int CHalvenorMouseDevice::DownloadKeyAssignments(int /*bank*/) {
+    return DownloadKeyTable(0, keys_);
+}
+
+int CHalvenorMouseDevice::DownloadKeyTable(int bank, const std::vector<KeyAssignment>& keys) {
+    CDeviceProtocol& c = Command();
+    if (!Ready() || !Answered(c.ReadDeviceInfo(deviceInfo_))) {
+        return 0;
+    }
+    std::vector<uint8_t> table = mouse::BuildKeyTable(keyTable_, SlotCount(), GetKeySlotMap(0), keys);
+    table.resize(kKeyTableSize, 0);
+    if (!Ready() || !Answered(c.Begin())) {
+        return 0;
+    }
+    if (!Ready() || !Answered(c.WriteKeyTable(table, bank))) {
+        return 0;
+    }
+    if (!Ready() || !Answered(c.End())) {
+        return 0;
+    }
+    return 1;
+}
+
+int CHalvenorMouseDevice::DownloadMacros() {
+    CDeviceProtocol& c = Command();
+    if (!Ready() || !Answered(c.ReadDeviceInfo(deviceInfo_))) {
+        return 0;
+    }
+    const size_t capacity = size_t{deviceInfo_[mouse::kInfoMacroArea]} * 128;
+    const macro::BuiltImage image = macro::BuildMacroBlock(UserFolder(), capacity);
+    if (image.result != 0 || image.bytes.empty()) {
+        return image.result;
+    }
+    if (!Ready() || !Answered(c.Begin())) {
+        return -1;
+    }
+    if (!Ready() || !Answered(c.WriteMacroData(image.bytes))) {
+        return -1;
+    }
+    if (!Ready() || !Answered(c.End())) {
+        return -1;
+    }
+    return 0;
+}
+
+int CHalvenorMouseDevice::DownloadRecoil() {
+    CDeviceProtocol& c = Command();
+    if (!Ready() || !Answered(c.ReadDeviceInfo(deviceInfo_))) {
+        return -1;
+    }
+    const macro::BuiltImage image = macro::BuildRecoilImage(UserFolder());
+    if (image.result != 0) {
+        return -1;
+    }
+    if (image.bytes.empty()) {
+        return 0;
+    }
+    if (!Ready() || !Answered(c.Begin()) || !Ready() || !Answered(c.WriteShootData(image.bytes)) ||
+        !Ready() || !Answered(c.End())) {
+        return -1;
+    }
+    return 0;
+}
+
+mouse::SettingsSource CHalvenorMouseDevice::Source() {
+    return {profile_.GetLightInfo(), static_cast<int>(static_cast<uint32_t>(system_[2]) >> 16), stages_,
+            activeStage_};
+}
+
+int CHalvenorMouseDevice::DownloadSettings(int profile, int activeProfile, int, int, int) {
+    CDeviceProtocol& c = Command();
+    if (profile < 0 || profile > 0xFF || !c.IsOpen()) {
+        return 0;
+    }
+    const auto record = mouse::BuildSettingsRecord(Source(), static_cast<uint8_t>(activeProfile));
+    const auto bytes = mouse::SettingsWrite(record, c.LongTimeout());
+    if (!Ready() || !Answered(c.Begin())) {
+        return 0;
+    }
+    if (!Ready() ||
+        !Answered(c.WriteMemory(bytes, mouse::kSettingsStride * static_cast<uint32_t>(profile)))) {
+        return 0;
+    }
+    if (!Ready() || !Answered(c.End())) {
+        return 0;
+    }
+    return 1;
+}
+
+// ---- user changes
+
+int CHalvenorMouseDevice::LowestResolution() const {
+    return deviceInfo_[mouse::kInfoLowestResolution] | deviceInfo_[mouse::kInfoLowestResolution + 1] << 8;
+}
+
+bool CHalvenorMouseDevice::ApplyChange() {
+    SaveProfile();
+    return DownloadSettings(0, 0) == 1;
+}
+
+void CHalvenorMouseDevice::ShowSliderResolution(int stage, int index) {
+    if (stage >= 0 && stage < static_cast<int>(mouse::kStageCount)) {
+        MouseStageControls(*this).ShowResolution(stage, std::clamp(index, 0, mouse::kMaxResolutionIndex));
+    }
+}
+
+bool CHalvenorMouseDevice::ApplyStageIndex(int stage, int index) {
+    if (stage < 0 || stage >= static_cast<int>(mouse::kStageCount)) {
+        return false;
+    }
+    index = std::clamp(index, 0, mouse::kMaxResolutionIndex);
+    DpiStage& s = stages_[static_cast<size_t>(stage)];
+    s.dpiX = static_cast<uint16_t>(index);
+    s.dpiY = static_cast<uint16_t>(index);
+    profile_.SetDpiStages(stages_);
+    MouseStageControls(*this).ShowStages(stages_, activeStage_);
+    return ApplyChange();
+}
+
+bool CHalvenorMouseDevice::ApplyTypedResolution(int stage, const std::string& text) {
+    int typed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), typed);
+    if (error == std::errc::result_out_of_range) {
+        typed = mouse::kHighestResolution;
+    }
+    (void)end;
+    const int resolution = mouse::ClampTypedResolution(typed, LowestResolution());
+    return ApplyStageIndex(stage, mouse::ResolutionToIndex(resolution));
+}
+
+bool CHalvenorMouseDevice::ApplyStageEnabled(int stage, bool enabled) {
+    if (stage < 0 || stage >= static_cast<int>(mouse::kStageCount)) {
+        return false;
+    }
+    if (!enabled) {
+        const auto on = std::count_if(stages_.begin(), stages_.begin() + mouse::kStageCount,
+                                      [](const DpiStage& s) { return s.enabled != 0; });
+        if (on <= 1 && stages_[static_cast<size_t>(stage)].enabled != 0) {
+            return false;  // the last stage still on stays on
+        }
+    }
+    stages_[static_cast<size_t>(stage)].enabled = enabled ? 1 : 0;
+    profile_.SetDpiStages(stages_);
+    MouseStageControls(*this).ShowStageEnabled(stage, enabled);
+    return ApplyChange();
+}
+
+bool CHalvenorMouseDevice::ApplyPollingRate(int stage) {
+    const int selected = mouse::PollingStage(stage);
+    system_[2] = Pack(static_cast<int>(static_cast<uint32_t>(system_[2]) & 0xFFFF), selected);
+    profile_.SetMouseSystem(system_[0], system_[1], system_[2]);
+    MouseStageControls(*this).ShowPollingStage(selected);
+    return ApplyChange();
+}
+
+void CHalvenorMouseDevice::ApplyPointerSettings(int pointerSpeed, bool precision, bool pageScroll,
+                                                int wheelLines, int doubleClickMs) {
+    const int polling = static_cast<int>(static_cast<uint32_t>(system_[2]) >> 16);
+    system_ = {Pack(doubleClickMs, pointerSpeed), Pack(precision ? 1 : 0, pageScroll ? 1 : 0),
+               Pack(wheelLines, polling)};
+    profile_.SetMouseSystem(system_[0], system_[1], system_[2]);
+    SaveProfile();
+}
+
+int CHalvenorMouseDevice::ApplyProfile(const std::string& profileId) {
+    SetProfileBaseName(profileId);
+    LoadProfile();
+    RepairKeyAssignments();
+    RefreshPanels();
+    DownloadSettings(0, 0);
+    const int macros = DownloadMacros();
+    DownloadKeyAssignments(0);
+    return macros;
+}
+
+// ---- page
+
+void CHalvenorMouseDevice::SetFunctionPage(int type) {
+    CHalvenorUSBDevice::SetFunctionPage(type);
+    if (ui::Control* tip = FindSubControl("device_tishi_info")) {
+        tip->SetVisible(false);
+    }
+}
+
+void CHalvenorMouseDevice::BuildPanels() {
+    BindDevicePicture();
+    auto* panel = dynamic_cast<CDeviceProfileUI*>(FindControlByClass("DeviceProfile"));
+    if (panel == nullptr) {
+        return;
+    }
+    panel->SetDeviceKind(static_cast<int>(DeviceKind::Mouse));
+    panel->SetProfilePaths(UserFolder(), DefaultProfilePath());
+    panel->LoadProfileList();
+    SetProfileBaseName(panel->GetCurrentProfileId());
+}

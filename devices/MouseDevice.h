@@ -1,0 +1,122 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "devices/MouseKeyInfo.h"
+#include "devices/MouseRecords.h"
+#include "devices/USBDevice.h"
+#include "profiles/ProfileData.h"
+
+// What the window decides for the mouse when its firmware is too old to be configured.
+class IFirmwareUpdateHost {
+  public:
+    // Asks the user ("message_text_25"); true when they accept the update.
+    virtual bool ConfirmFirmwareUpdate() = 0;
+    // The user declined: the program ends.
+    virtual void EndProgram() = 0;
+    // Starts the updater in `folder` with the one argument; false when it could not be started.
+    virtual bool StartUpdater(const std::string& program, const std::string& argument,
+                              const std::string& folder) = 0;
+    // No updater for this system: says so and the program goes on.
+    virtual void ShowUpdaterMissing() = 0;
+
+  protected:
+    ~IFirmwareUpdateHost() = default;
+};
+
+// The mouse profile with the one thing the mouse needs beyond it: taking a whole section, as
+// restoring the defaults does.
+class CMouseProfile : public CMouseProfiledata {
+  public:
+    void ReplaceSection(const Json::Value& section) { m_section = section; }
+};
+
+// The mouse (kinds 2 and 6): its settings record, key table, macro and recoil images, and the order
+// of commands for each user operation. Every sequence goes on past a step the device rejects and ends
+// at a step the device does not answer at all (it is gone or stuck; each further step would hold the
+// window for its whole timeout).
+class CHalvenorMouseDevice : public CHalvenorUSBDevice {
+  public:
+    static constexpr const char* kUpdaterName = "TM31W62E-PL418-8810-GH73QN-V0101-20200320";
+    static constexpr const char* kUpdaterArgument = "Upgrading";
+    static constexpr uint16_t kOldestCurrentFirmware = 0x100;
+
+    explicit CHalvenorMouseDevice(std::shared_ptr<IHidBus> bus = nullptr);
+    ~CHalvenorMouseDevice() override;
+
+    void SetFirmwareHost(IFirmwareUpdateHost* host) { firmwareHost_ = host; }
+
+    // ---- the device object's operations
+    void BuildPanels();
+    void OnConnected() override;
+    void ReloadFromDevice() override;
+    void RefreshStatus() override;
+    void LoadProfile() override;
+    void RefreshPanels() override;
+    void ApplyLightSettings() override;
+    void RepairKeyAssignments() override;
+    void RestoreDefaults() override;
+    int DownloadKeyTable(int bank, const std::vector<KeyAssignment>& keys) override;
+    int DownloadKeyAssignments(int bank) override;
+    // 0 sent or nothing to send; -1 not sent; k > 0 too large by k - 1 whole events.
+    int DownloadMacros() override;
+    // 0 sent (or nothing to send), -1 not sent.
+    int DownloadRecoil();
+    int DownloadSettings(int profile, int activeProfile, int a = 1, int b = 0, int c = 0) override;
+    void SetFunctionPage(int type) override;
+    void BuildProfilePaths() override;
+    std::string GetProfileName() const override { return GetProfileBaseName(); }
+    void SaveProfile() override;
+    void SetModelIndex(int index) override;
+
+    // ---- user changes, each saved and sent at once
+    void ShowSliderResolution(int stage, int index);
+    bool ApplyStageIndex(int stage, int index);
+    // A typed resolution: raised to the device's lowest, capped at the highest; the stage takes its index.
+    bool ApplyTypedResolution(int stage, const std::string& text);
+    bool ApplyStageEnabled(int stage, bool enabled);
+    bool ApplyPollingRate(int stage);
+    // Kept in the profile only.
+    void ApplyPointerSettings(int pointerSpeed, bool precision, bool pageScroll, int wheelLines,
+                              int doubleClickMs);
+    // Picking a profile: the whole profile becomes current and goes to the device. Returns the macro
+    // result (see DownloadMacros) for the caller's message.
+    int ApplyProfile(const std::string& profileId);
+
+    // ---- state, for the window and the tests
+    const std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize>& DeviceInfo() const { return deviceInfo_; }
+    const mouse::SettingsRecord& SettingsMirror() const { return mirror_; }
+    int ActiveProfileNumber() const { return activeProfile_; }
+    const std::vector<DpiStage>& Stages() const { return stages_; }
+    int ActiveStage() const { return activeStage_; }
+    const std::array<int32_t, 3>& PointerWords() const { return system_; }
+    const std::vector<KeyAssignment>& Keys() const { return keys_; }
+    CMouseProfile& Profile() { return profile_; }
+    const MouseKeyInfo& KeyInfo() const { return keyInfo_; }
+    int LowestResolution() const;
+
+  private:
+    // A step of a sequence: false ends it (no answer, or a failed link check before it).
+    bool Ready();
+    static bool Answered(int result);
+    bool CheckFirmware();
+    mouse::SettingsSource Source();
+    bool ApplyChange();
+    // A language text by id, as the window's hidden "text_test" label translates it.
+    std::string Translate(std::string_view id) const;
+    size_t SlotCount() const { return deviceInfo_[mouse::kInfoSlotCount]; }
+
+    CMouseProfile profile_;
+    IFirmwareUpdateHost* firmwareHost_ = nullptr;
+    mouse::SettingsRecord mirror_{};
+    int activeProfile_ = 0;
+    LightInfo lightCopy_;
+    std::vector<KeyAssignment> keys_;
+    std::vector<DpiStage> stages_;
+    int activeStage_ = 0;
+    std::array<int32_t, 3> system_{};
+    MouseKeyInfo keyInfo_;
+};

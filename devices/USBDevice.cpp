@@ -1,0 +1,404 @@
+#include "devices/USBDevice.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "device/lighting/LightingRunner.h"
+#include "panels/KeyButtons.h"
+#include "platform/Diagnostics.h"
+#include "platform/Folders.h"
+
+namespace {
+
+constexpr auto kIdlePoll = std::chrono::milliseconds(100);
+constexpr uint16_t kUsageSettingsChanged = 0x401;
+constexpr uint16_t kUsageOther = 0x404;
+constexpr size_t kMaxInputReport = 1024;
+
+// "light_12" -> ("light_", 12); nothing when the name has no "_" or no number after the last one.
+bool SplitButtonName(const std::string& name, std::string& prefix, int& number) {
+    const auto underscore = name.find_last_of('_');
+    if (underscore == std::string::npos) {
+        return false;
+    }
+    prefix = name.substr(0, underscore + 1);
+    const char* first = name.data() + underscore + 1;
+    const char* last = name.data() + name.size();
+    const auto [end, error] = std::from_chars(first, last, number);
+    return error == std::errc() && end == last && first != last;
+}
+
+ui::Control* FindByClass(const ui::Container& root, std::string_view cls) {
+    for (int i = 0; i < root.GetCount(); ++i) {
+        ui::Control* child = root.GetItemAt(i);
+        if (child->GetClass() == cls) {
+            return child;
+        }
+        if (auto* container = dynamic_cast<ui::Container*>(child)) {
+            if (ui::Control* found = FindByClass(*container, cls)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void CollectKeyButtons(const ui::Container& root, std::vector<CDeviceKeyButtonUI*>& out) {
+    for (int i = 0; i < root.GetCount(); ++i) {
+        ui::Control* child = root.GetItemAt(i);
+        if (auto* button = dynamic_cast<CDeviceKeyButtonUI*>(child)) {
+            out.push_back(button);
+        } else if (auto* container = dynamic_cast<ui::Container*>(child)) {
+            CollectKeyButtons(*container, out);
+        }
+    }
+}
+
+}  // namespace
+
+CHalvenorUSBDevice::CHalvenorUSBDevice(std::shared_ptr<IHidBus> bus) : command_(bus), notification_(bus) {
+    keyMaps_.fill(std::vector<uint8_t>(kReactiveSize, kNoSlot));
+}
+
+CHalvenorUSBDevice::~CHalvenorUSBDevice() {
+    StopThreads();
+    CDeviceOptionUI* entry = nullptr;
+    {
+        std::lock_guard lock(entryLock_);
+        entry = entry_;
+        entry_ = nullptr;
+    }
+    if (entry != nullptr) {
+        entry->AttachDevice(nullptr);
+    }
+    CloseNotificationChannel();
+    CloseCommandChannel();
+}
+
+void CHalvenorUSBDevice::SetBus(std::shared_ptr<IHidBus> bus) {
+    command_.Channel().SetBus(bus);
+    notification_.Channel().SetBus(std::move(bus));
+}
+
+void CHalvenorUSBDevice::SetIdentity(const DeviceIdentityRow& row) {
+    identity_ = row;
+    kind_ = row.kind;
+    role_ = row.role;
+}
+
+void CHalvenorUSBDevice::SetKeyCount(int count) {
+    keyButtons_.assign(static_cast<size_t>(std::max(count, 0)), nullptr);
+}
+
+void CHalvenorUSBDevice::SetLightCount(int count) {
+    const auto n = static_cast<size_t>(std::clamp<int>(count, 0, lighting::kMaxLights));
+    lightButtons_.assign(n, nullptr);
+    std::lock_guard lock(areaLock_);
+    lightValues_.assign(n, 0);
+    areaSettings_.assign(n, {});
+}
+
+std::string CHalvenorUSBDevice::DefaultDataFolder() const {
+    return folders::DefaultDataFolder();
+}
+
+std::string CHalvenorUSBDevice::DefaultProfilePath() const {
+    return DefaultDataFolder() + deviceFolderName_ + ".Json";
+}
+
+std::string CHalvenorUSBDevice::UserFolder() const {
+    const std::string folder = folders::UserFolder() + deviceFolderName_ + "/";
+    folders::EnsureFolder(folder);
+    return folder;
+}
+
+std::string CHalvenorUSBDevice::ProfilePath() const {
+    return UserFolder() + profileBaseName_ + ".Json";
+}
+
+std::string CHalvenorUSBDevice::LightConfigPath() const {
+    return UserFolder() + lightConfigName_ + ".config";
+}
+
+// ---- channels and threads
+
+bool CHalvenorUSBDevice::OpenCommandChannel(const DeviceIdentityRow& row) {
+    if (!command_.OpenChannel(row.path)) {
+        return false;
+    }
+    command_.SetLongTimeout(row.kind == DeviceKind::WirelessMouse);
+    SetIdentity(row);
+    return true;
+}
+
+bool CHalvenorUSBDevice::OpenNotificationChannel(const std::string& path) {
+    {
+        std::lock_guard io(notification_.IoLock());
+        if (notification_.IsOpen()) {
+            return true;
+        }
+    }
+    if (!notification_.OpenChannel(path)) {
+        return false;
+    }
+    notifyThread_.Start([this](devices::WorkerThread& t) { NotificationLoop(t); },
+                        [this] { notification_.CloseChannel(); });
+    return true;
+}
+
+void CHalvenorUSBDevice::CloseCommandChannel() {
+    command_.CloseChannel();
+}
+
+void CHalvenorUSBDevice::CloseNotificationChannel() {
+    // Stopping closes the channel, which is what ends a read that waits without limit.
+    notifyThread_.Stop();
+    notification_.CloseChannel();
+}
+
+void CHalvenorUSBDevice::StopThreads() {
+    lightThread_.Stop();
+    notifyThread_.Stop();
+}
+
+uint32_t CHalvenorUSBDevice::NotificationCount(uint16_t usage) const {
+    return usage == kUsageSettingsChanged ? settingsRequests_.load() : otherNotifications_.load();
+}
+
+void CHalvenorUSBDevice::NotificationLoop(devices::WorkerThread& thread) {
+    CHidTransport& channel = notification_.Channel();
+    // Larger than any input report of the devices: a read takes one whole report, whatever its length.
+    std::vector<uint8_t> report(kMaxInputReport);
+    while (!thread.StopRequested()) {
+        size_t got = 0;
+        if (!notification_.IsOpen() || channel.ReadReport(report.data(), report.size(), -1, got) == 0) {
+            // Closed or gone: nothing to read until the device list closes the channel.
+            if (!thread.WaitFor(kIdlePoll)) {
+                break;
+            }
+            continue;
+        }
+        channel.DecodeInputReport(report.data(), got);
+        diag::Write("接收到自动添加设备的同步信息要求  TEST");
+        const std::vector<DecodeItem> items = channel.InputDecodeItemsSnapshot();
+        if (items.empty()) {
+            continue;
+        }
+        const DecodeItem& item = items.front();
+        const uint16_t usage = item.isButton ? (item.usages.empty() ? 0 : item.usages.front()) : item.usage;
+        if (usage == kUsageSettingsChanged) {
+            diag::Write("接收到自动添加设备的同步信息要求");
+            ++settingsRequests_;
+            RequestEntryTimer(panels::kTimerReload, panels::kRefreshDelayMs);
+        } else if (usage == kUsageOther) {
+            ++otherNotifications_;
+        }
+    }
+    diag::Write("MS设备同步线程设定退出");
+}
+
+void CHalvenorUSBDevice::SetLighting(std::unique_ptr<lighting::DeviceLighting> lighting) {
+    lightThread_.Stop();
+    lighting_ = std::move(lighting);
+}
+
+void CHalvenorUSBDevice::StartLightingThread() {
+    lightThread_.Stop();
+    if (lighting_ == nullptr) {
+        return;
+    }
+    lightThread_.Start([this](devices::WorkerThread& t) { LightingLoop(t); });
+}
+
+void CHalvenorUSBDevice::LightingLoop(devices::WorkerThread& thread) {
+    lighting::LightingRunner runner(*lighting_, clock_);
+    runner.Start();
+    bool idle = false;
+    while (!thread.StopRequested()) {
+        if (!command_.IsOpen() || command_.LightPause() != 0) {
+            idle = true;
+            if (!thread.WaitFor(kIdlePoll)) {
+                break;
+            }
+            continue;
+        }
+        if (idle) {
+            runner.Resync();
+            idle = false;
+        }
+        if (runner.RunDue() > 0 || lighting_->NeedsEveryPass()) {
+            PublishFrame();
+        }
+        const auto wake =
+            std::chrono::steady_clock::time_point(std::chrono::milliseconds(runner.NextWakeMs()));
+        if (!thread.WaitUntil(wake)) {
+            break;
+        }
+    }
+    diag::Write("MS灯光线程设定退出");
+}
+
+void CHalvenorUSBDevice::PublishFrame() {
+    std::array<lighting::LightValue, lighting::kMaxLights> values{};
+    const size_t n = std::min(lighting_->LightCount(), values.size());
+    lighting_->CopyValues(std::span(values.data(), n));
+    {
+        std::lock_guard lock(areaLock_);
+        for (size_t i = 0; i < n && i < lightValues_.size(); ++i) {
+            lightValues_[i] = lighting::PackLightValue(values[i]);
+        }
+    }
+    ++frameSerial_;
+    std::lock_guard lock(entryLock_);
+    if (entry_ != nullptr) {
+        entry_->FrameComputed();
+    }
+}
+
+uint64_t CHalvenorUSBDevice::GetFrameSerial() const {
+    const uint64_t serial = frameSerial_.load();
+    if (shownSerial_.exchange(serial) != serial) {
+        std::lock_guard lock(areaLock_);
+        for (size_t i = 0; i < lightButtons_.size() && i < lightValues_.size(); ++i) {
+            if (lightButtons_[i] == nullptr) {
+                continue;
+            }
+            const lighting::LightValue v = lighting::UnpackLightValue(lightValues_[i]);
+            const int colour = v.red << 16 | v.green << 8 | v.blue;
+            lightButtons_[i]->SetLightOverlay(colour, v.brightness, true);
+        }
+    }
+    return serial;
+}
+
+void CHalvenorUSBDevice::SetSelectorEntry(CDeviceOptionUI* entry) {
+    std::lock_guard lock(entryLock_);
+    entry_ = entry;
+}
+
+void CHalvenorUSBDevice::RequestEntryTimer(uintptr_t id, uint32_t elapseMs) {
+    std::lock_guard lock(entryLock_);
+    if (entry_ != nullptr) {
+        entry_->RequestTimer(id, elapseMs);
+    }
+}
+
+// ---- picture, lights and pages
+
+void CHalvenorUSBDevice::BindDevicePicture() {
+    if (layoutFile_.empty()) {
+        SetKeyCount(0);
+        SetLightCount(0);
+        return;
+    }
+    auto* panel = dynamic_cast<ui::Container*>(FindByClass(*this, "SelectPanel"));
+    if (panel == nullptr) {
+        return;
+    }
+    std::vector<CDeviceKeyButtonUI*> buttons;
+    CollectKeyButtons(*panel, buttons);
+    for (CDeviceKeyButtonUI* button : buttons) {
+        std::string prefix;
+        int number = 0;
+        if (!SplitButtonName(button->GetName(), prefix, number) || number < 0) {
+            continue;
+        }
+        if (prefix == "key_" && number < GetKeyCount()) {
+            keyButtons_[static_cast<size_t>(number)] = button;
+        } else if (prefix == "light_" && number < GetLightCount()) {
+            lightButtons_[static_cast<size_t>(number)] = button;
+            button->SetLightOverlay(0xFFFFFF, 255, true);
+        }
+    }
+}
+
+void CHalvenorUSBDevice::SetLightValue(int index, uint32_t value) {
+    std::lock_guard lock(areaLock_);
+    if (index >= 0 && static_cast<size_t>(index) < lightValues_.size()) {
+        lightValues_[static_cast<size_t>(index)] = value;
+    }
+}
+
+uint32_t CHalvenorUSBDevice::GetLightValue(int index) const {
+    std::lock_guard lock(areaLock_);
+    if (index < 0 || static_cast<size_t>(index) >= lightValues_.size()) {
+        return 0;
+    }
+    return lightValues_[static_cast<size_t>(index)];
+}
+
+const std::array<uint8_t, CHalvenorUSBDevice::kAreaSettingSize>& CHalvenorUSBDevice::GetAreaSetting(
+    int index) const {
+    static const std::array<uint8_t, kAreaSettingSize> kNone{};
+    if (index < 0 || static_cast<size_t>(index) >= areaSettings_.size()) {
+        return kNone;
+    }
+    return areaSettings_[static_cast<size_t>(index)];
+}
+
+ui::Control* CHalvenorUSBDevice::FindControlByClass(std::string_view cls) const {
+    return FindByClass(*this, cls);
+}
+
+CDeviceKeyButtonUI* CHalvenorUSBDevice::GetKeyButton(int index) const {
+    return index >= 0 && index < GetKeyCount() ? keyButtons_[static_cast<size_t>(index)] : nullptr;
+}
+
+CDeviceKeyButtonUI* CHalvenorUSBDevice::GetLightButton(int index) const {
+    return index >= 0 && index < GetLightCount() ? lightButtons_[static_cast<size_t>(index)] : nullptr;
+}
+
+void CHalvenorUSBDevice::SetKeySlotMap(int which, const std::vector<uint8_t>& map) {
+    if (which >= 0 && which < static_cast<int>(keyMaps_.size())) {
+        keyMaps_[static_cast<size_t>(which)] = map;
+    }
+}
+
+void CHalvenorUSBDevice::SetLightColourRecord(uint32_t a, uint32_t b, uint32_t colour) {
+    lightRecordA_ = a;
+    lightRecordB_ = b;
+    lightColour24_ = colour & 0xFFFFFF;
+}
+
+void CHalvenorUSBDevice::SetFunctionPage(int type) {
+    functionPage_ = type;
+    if (!switchesLooked_) {
+        functionSwitch_ = dynamic_cast<ui::TabLayout*>(FindSubControl("device_function_switch"));
+        keyFunctionSwitch_ = dynamic_cast<ui::TabLayout*>(FindSubControl("device_key_function_switch"));
+        switchesLooked_ = functionSwitch_ != nullptr || keyFunctionSwitch_ != nullptr;
+    }
+    int page = 0;
+    int keyPage = -1;
+    switch (type) {
+        case 2:
+        case 6:
+            keyPage = 1;
+            break;
+        case 3:
+        case 8:
+            page = 1;
+            break;
+        case 4:
+            if (kind_ == DeviceKind::Keyboard || kind_ == DeviceKind::Mouse) {
+                page = 3;
+            } else {
+                keyPage = 2;
+            }
+            break;
+        case 7:
+            keyPage = 2;
+            break;
+        case 5:
+            page = 2;
+            break;
+        default:
+            keyPage = 0;
+            break;
+    }
+    if (functionSwitch_ != nullptr) {
+        functionSwitch_->SelectItem(page);
+    }
+    if (keyFunctionSwitch_ != nullptr && keyPage >= 0) {
+        keyFunctionSwitch_->SelectItem(keyPage);
+    }
+}
