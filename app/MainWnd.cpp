@@ -4,11 +4,14 @@
 
 #include "app/AboutWnd.h"
 #include "app/SettingsFile.h"
+#include "devices/DeviceControls.h"
+#include "devices/USBDevice.h"
 #include "panels/CustomControls.h"
-#include "panels/DeviceOption.h"
+#include "panels/DeviceProfileUI.h"
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
 #include "ui/Container.h"
+#include "ui/LayoutBuilder.h"
 #include "ui/Menu.h"
 #include "ui/Names.h"
 #include "ui/ResourceManager.h"
@@ -84,6 +87,13 @@ void CMainWnd::InitWindow() {
 }
 
 std::unique_ptr<ui::Control> CMainWnd::CreateControl(std::string_view elementName) {
+    if (auto device = devices::CreateDeviceControl(elementName)) {
+        return device;
+    }
+    if (ui::EqualsNoCase(elementName, "DeviceProfileUI")) {
+        ui::LayoutBuilder builder(GetPaintManager(), *GetPaintManager().GetResources());
+        return builder.Build(CDeviceProfileUI::kLayout, this);
+    }
     for (std::string_view element : kBuiltElements) {
         if (ui::EqualsNoCase(element, elementName)) {
             return panels::CreateCustomControl(element);
@@ -95,6 +105,18 @@ std::unique_ptr<ui::Control> CMainWnd::CreateControl(std::string_view elementNam
 void CMainWnd::Notify(ui::Notification& notification) {
     if (notification.type == "windowinit") {
         language_->ApplyLanguage(language_->ReadSavedLanguage());
+        StartDeviceList();
+    } else if (notification.type == "selectchanged" && notification.sender != nullptr &&
+               ui::EqualsNoCase(notification.sender->GetName(), "device_select")) {
+        if (deviceList_) {
+            deviceList_->SelectionChanged();
+        }
+    } else if (notification.type == "click" && notification.sender != nullptr && deviceList_ &&
+               ui::EqualsNoCase(notification.sender->GetName(), "device_select_prev")) {
+        deviceList_->SelectPrevious();
+    } else if (notification.type == "click" && notification.sender != nullptr && deviceList_ &&
+               ui::EqualsNoCase(notification.sender->GetName(), "device_select_next")) {
+        deviceList_->SelectNext();
     } else if (notification.type == "menu") {
         // The title bar's own menu: the way to "exit" where the desktop has no notification area.
         OpenMainMenu();
@@ -119,6 +141,8 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
         BringToFront();
     } else if (message == guidMessages_.lightControl) {
         OnLightControl(wParam, lParam);
+    } else if (message == kMsgSlotConnected || message == kMsgSlotDisconnected) {
+        OnSlotMessage(message, wParam);
     } else if (message == ui::kMsgDestroy) {
         OnDestroy();
         handled = true;
@@ -161,19 +185,54 @@ void CMainWnd::HideToNotificationArea() {
     }
 }
 
-int CMainWnd::LinkedEntryCount() const {
-    const auto* entries = dynamic_cast<const ui::Container*>(FindControl("device_select_layout"));
-    int count = 0;
-    for (int i = 0; entries != nullptr && i < entries->GetCount(); ++i) {
-        const auto* entry = dynamic_cast<const CDeviceOptionUI*>(entries->GetItemAt(i));
-        count += entry != nullptr && entry->IsLinked() ? 1 : 0;
+void CMainWnd::StartDeviceList() {
+    if (!deviceBus_) {
+        std::string error;
+        deviceBus_ = app::DeviceBusFromEnvironment(error);
+        if (!error.empty()) {
+            diag::Write(error);
+        }
     }
-    return count;
+    scanner_ = std::make_unique<app::DeviceScanner>(deviceBus_->bus, deviceBus_->IdentityRows());
+    deviceList_ = std::make_unique<app::DeviceList>(*this, deviceBus_->bus, [this] { CloseChildWindows(); });
+    deviceList_->Build(scanner_->Slots());
+    // Shown again once the first scan has looked at every interface, with the devices already in it.
+    ShowWindow(false);
+    workers_.Start(kScanWorkerSlot, [this](std::stop_token stop) {
+        const app::DeviceScanner::Events events{
+            [this, &stop](int slot) {
+                SendMessage(kMsgSlotConnected, static_cast<uintptr_t>(slot), 0, stop);
+            },
+            [this, &stop](int slot) {
+                SendMessage(kMsgSlotDisconnected, static_cast<uintptr_t>(slot), 0, stop);
+            },
+            [this] { PostMessage(instanceMessage_, 0, 0); },
+        };
+        scanner_->Run(stop, events);
+    });
+}
+
+void CMainWnd::OnSlotMessage(uint32_t message, uintptr_t slot) {
+    if (!scanner_ || !deviceList_ || slot > static_cast<uintptr_t>(INT32_MAX)) {
+        return;
+    }
+    const auto row = scanner_->Slot(static_cast<int>(slot));
+    if (!row) {
+        return;
+    }
+    if (message == kMsgSlotConnected) {
+        deviceList_->SlotConnected(*row);
+        BringToFront();  // every arrival brings the window up
+    } else {
+        deviceList_->SlotDisconnected(*row);
+    }
 }
 
 void CMainWnd::RefreshNoDeviceLink() {
-    if (ui::Control* placeholder = FindControl("No_device_Link")) {
-        placeholder->SetVisible(LinkedEntryCount() == 0);
+    if (deviceList_) {
+        deviceList_->RefreshNoDeviceLink();
+    } else if (ui::Control* placeholder = FindControl("No_device_Link")) {
+        placeholder->SetVisible(true);  // before "windowinit" no device can be linked
     }
 }
 

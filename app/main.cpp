@@ -15,6 +15,7 @@
 #include "app/ProgramOptions.h"
 #include "app/QuitSignals.h"
 #include "app/StartupMessages.h"
+#include "device/WireTrace.h"
 #include "panels/CustomControls.h"
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
@@ -47,6 +48,7 @@ bool AcceptedFromOutside(const std::string& name) {
 
 int main(int argc, char** argv) {
     diag::ConfigureFromEnvironment();
+    wiretrace::ConfigureFromEnvironment();
     std::string error;
     const auto options = app::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
@@ -151,5 +153,6 @@ int main(int argc, char** argv) {
     }
     window.reset();
     ui::SetWindowPresenter(nullptr);
+    wiretrace::Close();
     return 0;
 }

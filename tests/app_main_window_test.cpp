@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/MainWnd.h"
@@ -17,6 +19,7 @@
 #include "panels/CustomControls.h"
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
+#include "sim/SimBus.h"
 #include "ui/Container.h"
 #include "ui/DeterministicEventLoop.h"
 #include "ui/Menu.h"
@@ -68,9 +71,17 @@ class MainWindowTest : public testing::Test {
         ASSERT_TRUE(resources.LoadIndex(&error)) << error;
         panels::RegisterCustomControls();
         window = std::make_unique<CMainWnd>(desktop);
+        window->UseDeviceBus({std::make_shared<sim::SimBus>(), true});
         ASSERT_TRUE(window->Create(loop, resources)) << window->GetError();
         window->ShowWindow(true);
-        loop.RunUntilIdle();
+        // Shown by the device scan's first pass; a guard against hanging, not a measurement.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!window->IsVisible() && std::chrono::steady_clock::now() < end) {
+            loop.RunUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(window->IsVisible());
+        loop.Advance(10);  // the brief top-most spell of that first showing
     }
 
     void TrayClick(ui::TrayClick which) {
@@ -229,7 +240,8 @@ TEST_F(MainWindowTest, BuilderMakesItsOwnElementsInAnyCase) {
           Case{"DeviceKeyButton", "DeviceKeyButton"}, Case{"handimgbutton", "HandImgButton"},
           Case{"HandImgSelectButton", "HandImgSelectButton"}, Case{"RedioMacroButton", "RedioMacroButton"},
           Case{"comboeditcontainerelement", "ComboEditContainerElement"}, Case{"DeviceOption", nullptr},
-          Case{"Button", nullptr}, Case{"", nullptr}}) {
+          Case{"HalvenorMouseDevice", "HalvenorUSBDevice"}, Case{"DeviceProfileUI", "DeviceProfile"},
+          Case{"MpDevicePower", nullptr}, Case{"Button", nullptr}, Case{"", nullptr}}) {
         SCOPED_TRACE(c.element);
         auto control = window->CreateControl(c.element);
         if (c.made == nullptr) {

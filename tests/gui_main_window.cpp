@@ -122,8 +122,9 @@ TEST_F(WithNotificationArea, StartAndSigtermWriteTheirDiagnostics) {
     EXPECT_EQ(diag.rfind("软件标示：" + std::to_string(0xC000 + 19) + "\n", 0), 0u) << diag;
     const size_t destroyed = diag.find("退出测试\n");
     ASSERT_NE(destroyed, std::string::npos) << diag;
-    std::string slots;
-    for (int i = 0; i < 20; ++i) {
+    // Slot 0 is the device scan: it ends on the stop and is found finished; the others are empty.
+    std::string slots = "抓取设备线程设定退出\n所有对象处于激发状态\n";
+    for (int i = 1; i < 20; ++i) {
         slots += "错误\n" + std::to_string(i) + "\n";
     }
     EXPECT_EQ(diag.substr(destroyed + std::string("退出测试\n").size()), slots)

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/DeviceTables.h"
+#include "device/DeviceIdentity.h"
+#include "device/HidBus.h"
+
+namespace ui {
+class Container;
+class Control;
+class TabLayout;
+class WindowBase;
+}  // namespace ui
+
+class CDeviceOptionUI;
+class CHalvenorUSBDevice;
+
+namespace app {
+
+// The main window's device selector and device pages: one entry and one page per device kind, built
+// once, then shown and hidden as the devices come and go. An entry is linked exactly when it is
+// visible. The selector and the page tab hold their children in the same order. UI thread only.
+class DeviceList {
+  public:
+    // `bus` is handed to every device object; `closeChildWindows` runs when the selected device goes.
+    DeviceList(ui::WindowBase& window, std::shared_ptr<IHidBus> bus, std::function<void()> closeChildWindows);
+
+    // Builds the entries and pages for the command slots of `slots` whose kind has a device object.
+    // False when the main layout lacks one of the containers.
+    bool Build(const std::vector<DeviceIdentityRow>& slots);
+
+    void SlotConnected(const DeviceIdentityRow& slot);
+    void SlotDisconnected(const DeviceIdentityRow& slot);
+
+    void ShowEntry(int index, bool visible, bool select);
+    void RemoveFromView(int index);
+    void SelectPrevious();
+    void SelectNext();
+    // "device_select" changed: the first selected entry becomes the current one.
+    void SelectionChanged();
+
+    // The device of the first entry that is linked and selected; nullptr when none is.
+    CHalvenorUSBDevice* CurrentDevice() const;
+    int FirstLinkedEntry() const;  // -1 when none is linked
+    int LinkedCount() const;
+    int EntryCount() const;
+    CDeviceOptionUI* Entry(int index) const;
+    int CurrentEntry() const { return currentEntry_; }
+    // Shows "No_device_Link" exactly when no entry is linked.
+    void RefreshNoDeviceLink();
+
+  private:
+    static CHalvenorUSBDevice* NotificationPartner(std::vector<CHalvenorUSBDevice*>& list,
+                                                   const DeviceIdentityRow& slot, bool channelOpen);
+    enum ListIndex { kKeyboards, kMice, kMousePads, kHeadsets, kListCount };
+    // The device list of a slot kind; nullptr for a kind without a device object.
+    std::vector<CHalvenorUSBDevice*>* ListOf(DeviceKind kind);
+    bool BuildRow(size_t row, const DeviceIdentityRow& slot);
+    CHalvenorUSBDevice* DeviceWithIdentity(const DeviceIdentityRow& slot);
+    int EntryOf(const CHalvenorUSBDevice* device) const;
+    void SelectPage(const CDeviceOptionUI& entry);
+    void ForEachDevice(const std::function<void(CHalvenorUSBDevice&)>& run);
+
+    ui::WindowBase& window_;
+    std::shared_ptr<IHidBus> bus_;
+    std::function<void()> closeChildWindows_;
+    ui::Container* entries_ = nullptr;
+    ui::TabLayout* pages_ = nullptr;
+    ui::TabLayout* powerPages_ = nullptr;
+    ui::Control* noDevice_ = nullptr;
+    std::array<std::vector<CHalvenorUSBDevice*>, kListCount> devices_;
+    int currentEntry_ = -1;
+    int currentIconKind_ = 0;
+    int currentIconVariant_ = 0;
+};
+
+}  // namespace app
