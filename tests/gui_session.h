@@ -58,6 +58,21 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
     return true;
 }
 
+// Leak reports from inside libdbus (Qt's tray probe), written once per test process: the file must be found
+// wherever the tests were built, and a compiler cache may hand the sources relative paths.
+inline std::string LeakSuppressions() {
+    struct File {
+        fs::path path = fs::temp_directory_path() / ("ms_gui_lsan_" + std::to_string(getpid()) + ".supp");
+        File() { std::ofstream(path) << "leak:libdbus-1.so\n"; }
+        ~File() {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    };
+    static const File file;
+    return file.path.string();
+}
+
 // The caller's environment without what would steer the program elsewhere, plus `extra` (NAME=VALUE).
 inline std::vector<std::string> CleanEnvironment(const std::vector<std::string>& extra) {
     static const char* const kDropped[] = {
@@ -77,10 +92,9 @@ inline std::vector<std::string> CleanEnvironment(const std::vector<std::string>&
     }
     // A sanitized program is checked for leaks of its own, not of the desktop libraries under it.
     const char* lsan = std::getenv("LSAN_OPTIONS");
-    const fs::path suppressions = fs::path(__FILE__).parent_path() / "gui_lsan.supp";
     env.push_back(std::string("LSAN_OPTIONS=") +
                   (lsan != nullptr && *lsan != '\0' ? std::string(lsan) + ":" : "") +
-                  "suppressions=" + suppressions.string());
+                  "suppressions=" + LeakSuppressions());
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }
