@@ -242,6 +242,8 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
+    // A window may be gone by the time its properties are read; that is no reason to stop measuring.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XFlush(display);
 
