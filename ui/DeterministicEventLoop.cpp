@@ -4,16 +4,6 @@
 
 namespace ui {
 
-struct DeterministicEventLoop::SendState {
-    std::mutex mutex;
-    std::condition_variable_any done;
-    bool started = false;
-    bool finished = false;
-    bool cancelled = false;  // the sender gave up before the task started: it must not run
-    bool abandoned = false;  // the loop shut down
-    intptr_t result = 0;
-};
-
 DeterministicEventLoop::DeterministicEventLoop() : owner_(std::this_thread::get_id()) {}
 
 DeterministicEventLoop::~DeterministicEventLoop() {
@@ -35,44 +25,18 @@ std::optional<intptr_t> DeterministicEventLoop::Send(SendTask task, StopToken st
     if (IsLoopThread()) {
         return task();
     }
-    auto state = std::make_shared<SendState>();
+    auto state = std::make_shared<PendingSend>();
     {
         std::lock_guard lock(mutex_);
         if (shutDown_) {
             return std::nullopt;
         }
-        std::erase_if(sends_, [](const std::weak_ptr<SendState>& s) { return s.expired(); });
+        std::erase_if(sends_, [](const std::weak_ptr<PendingSend>& s) { return s.expired(); });
         sends_.push_back(state);
-        queue_.push_back([state, task = std::move(task)] {
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->cancelled || state->abandoned) {
-                    return;
-                }
-                state->started = true;
-            }
-            const intptr_t result = task();
-            {
-                std::lock_guard lock(state->mutex);
-                state->result = result;
-                state->finished = true;
-            }
-            state->done.notify_all();
-        });
+        queue_.push_back([state, task = std::move(task)] { state->Run(task); });
     }
     queued_.notify_all();
-    std::unique_lock lock(state->mutex);
-    state->done.wait(lock, stop, [&] { return state->finished || state->abandoned; });
-    if (!state->finished && state->started) {
-        // The work is already under way on the loop thread and its effects will happen: its result
-        // is the answer, and waiting for it is bounded by the work itself.
-        state->done.wait(lock, [&] { return state->finished; });
-    }
-    if (state->finished) {
-        return state->result;
-    }
-    state->cancelled = true;
-    return std::nullopt;
+    return state->Wait(stop);
 }
 
 IEventLoop::TimerId DeterministicEventLoop::StartTimer(uint32_t periodMs, Task onFire) {
@@ -170,7 +134,7 @@ size_t DeterministicEventLoop::QueuedCount() const {
 }
 
 void DeterministicEventLoop::Shutdown() {
-    std::vector<std::weak_ptr<SendState>> sends;
+    std::vector<std::weak_ptr<PendingSend>> sends;
     {
         std::lock_guard lock(mutex_);
         shutDown_ = true;
@@ -180,11 +144,7 @@ void DeterministicEventLoop::Shutdown() {
     queued_.notify_all();
     for (auto& weak : sends) {
         if (auto state = weak.lock()) {
-            {
-                std::lock_guard lock(state->mutex);
-                state->abandoned = true;
-            }
-            state->done.notify_all();
+            state->Abandon();
         }
     }
 }

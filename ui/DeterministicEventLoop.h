@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/EventLoop.h"
+#include "ui/PendingSend.h"
 
 namespace ui {
 
@@ -47,7 +48,6 @@ class DeterministicEventLoop : public IEventLoop {
     void Shutdown();
 
   private:
-    struct SendState;
     struct Timer {
         uint64_t due;
         uint32_t period;
@@ -62,7 +62,7 @@ class DeterministicEventLoop : public IEventLoop {
     mutable std::mutex mutex_;
     std::condition_variable queued_;
     std::deque<Task> queue_;
-    std::vector<std::weak_ptr<SendState>> sends_;
+    std::vector<std::weak_ptr<PendingSend>> sends_;
     bool shutDown_ = false;
     std::map<TimerId, Timer> timers_;
     TimerId nextTimer_ = 1;

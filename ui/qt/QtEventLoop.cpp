@@ -10,16 +10,6 @@
 
 namespace ui::qt {
 
-struct QtEventLoop::SendState {
-    std::mutex mutex;
-    std::condition_variable_any done;
-    bool started = false;
-    bool finished = false;
-    bool cancelled = false;  // the sender gave up before the task started: it must not run
-    bool abandoned = false;  // the loop shut down
-    intptr_t result = 0;
-};
-
 QtEventLoop::QtEventLoop()
     : owner_(std::this_thread::get_id()),
       start_(std::chrono::steady_clock::now()),
@@ -43,45 +33,18 @@ std::optional<intptr_t> QtEventLoop::Send(SendTask task, StopToken stop) {
     if (IsLoopThread()) {
         return task();
     }
-    auto state = std::make_shared<SendState>();
+    auto state = std::make_shared<PendingSend>();
     {
         std::lock_guard lock(mutex_);
         if (shutDown_) {
             return std::nullopt;
         }
-        std::erase_if(sends_, [](const std::weak_ptr<SendState>& s) { return s.expired(); });
+        std::erase_if(sends_, [](const std::weak_ptr<PendingSend>& s) { return s.expired(); });
         sends_.push_back(state);
         QMetaObject::invokeMethod(
-            context_.get(),
-            [state, task = std::move(task)] {
-                {
-                    std::lock_guard lock(state->mutex);
-                    if (state->cancelled || state->abandoned) {
-                        return;
-                    }
-                    state->started = true;
-                }
-                const intptr_t result = task();
-                {
-                    std::lock_guard lock(state->mutex);
-                    state->result = result;
-                    state->finished = true;
-                }
-                state->done.notify_all();
-            },
-            Qt::QueuedConnection);
+            context_.get(), [state, task = std::move(task)] { state->Run(task); }, Qt::QueuedConnection);
     }
-    std::unique_lock lock(state->mutex);
-    state->done.wait(lock, stop, [&] { return state->finished || state->abandoned; });
-    if (state->started && !state->abandoned) {
-        // Too late to cancel: the sender must not report "not run" for a task that runs.
-        state->done.wait(lock, [&] { return state->finished || state->abandoned; });
-    }
-    if (state->finished) {
-        return state->result;
-    }
-    state->cancelled = true;
-    return std::nullopt;
+    return state->Wait(stop);
 }
 
 IEventLoop::TimerId QtEventLoop::StartTimer(uint32_t periodMs, Task onFire) {
@@ -159,7 +122,7 @@ void QtEventLoop::Quit(int exitCode) {
 }
 
 void QtEventLoop::Shutdown() {
-    std::vector<std::weak_ptr<SendState>> sends;
+    std::vector<std::weak_ptr<PendingSend>> sends;
     {
         std::lock_guard lock(mutex_);
         shutDown_ = true;
@@ -167,11 +130,7 @@ void QtEventLoop::Shutdown() {
     }
     for (auto& weak : sends) {
         if (auto state = weak.lock()) {
-            {
-                std::lock_guard lock(state->mutex);
-                state->abandoned = true;
-            }
-            state->done.notify_all();
+            state->Abandon();
         }
     }
     std::vector<TimerId> ids;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/EventLoop.h"
+#include "ui/PendingSend.h"
 
 class QObject;
 class QSocketNotifier;
@@ -46,14 +47,12 @@ class QtEventLoop : public IEventLoop {
     void Shutdown();
 
   private:
-    struct SendState;
-
     const std::thread::id owner_;
     const std::chrono::steady_clock::time_point start_;
     std::unique_ptr<QObject> context_;  // queued work is delivered to it, on the loop's thread
     std::mutex mutex_;
     bool shutDown_ = false;
-    std::vector<std::weak_ptr<SendState>> sends_;
+    std::vector<std::weak_ptr<PendingSend>> sends_;
     std::map<TimerId, QTimer*> timers_;
     std::map<TimerId, QSocketNotifier*> watches_;
     TimerId nextTimer_ = 1;
