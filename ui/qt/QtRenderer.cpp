@@ -124,7 +124,8 @@ class ImageCache {
         }
         Entry& entry = *it->second;
         if (entry.svg && entry.svg->isValid()) {
-            entry.svg->render(&painter, QRectF(target));
+            painter.drawImage(target.topLeft(),
+                              Rendered(entry, target.size(), painter.device()->devicePixelRatioF()));
         } else if (!entry.raster.isNull()) {
             painter.drawImage(target, entry.raster);
         }
@@ -134,7 +135,28 @@ class ImageCache {
     struct Entry {
         std::unique_ptr<QSvgRenderer> svg;
         QImage raster;
+        std::map<std::pair<int, int>, QImage> sized;  // the SVG drawn once per size it is shown at
     };
+    // A picture under animated lights is repainted many times a second: drawing its vector paths each
+    // time costs far more than copying pixels.
+    static const QImage& Rendered(Entry& entry, const QSize& size, qreal ratio) {
+        const QSize pixels = (QSizeF(size) * ratio).toSize();
+        QImage& image = entry.sized[{pixels.width(), pixels.height()}];
+        if (image.isNull() && !pixels.isEmpty()) {
+            if (entry.sized.size() > 8) {  // a size that keeps changing must not grow the cache without end
+                entry.sized.clear();
+                return Rendered(entry, size, ratio);
+            }
+            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter imagePainter(&image);
+            imagePainter.setRenderHint(QPainter::Antialiasing);
+            entry.svg->render(&imagePainter);
+            imagePainter.end();
+            image.setDevicePixelRatio(ratio);
+        }
+        return image;
+    }
     static std::unique_ptr<Entry> Load(const std::string& path) {
         auto entry = std::make_unique<Entry>();
         const QString file = QString::fromStdString(path);

@@ -44,7 +44,9 @@ class SkinImages : public QObject {
         std::unique_ptr<QSvgRenderer> svg;
         QImage raster;
         QSize size;
+        std::map<std::pair<int, int>, QImage> sized;  // the SVG drawn once per size it is shown at
     };
+    static const QImage& Rendered(Entry& entry, const QSizeF& size, qreal ratio);
     explicit SkinImages(QObject* parent);
     Entry* Find(const std::string& path);
     const QImage& Masked(const std::string& path, const QImage& raster, uint32_t mask);
