@@ -10,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -31,6 +30,7 @@
 #include "ui/qt/CustomPainters.h"
 #include "ui/qt/FontFamilies.h"
 #include "ui/qt/LookPainter.h"
+#include "ui/qt/SvgPicture.h"
 #include "ui/qt/TextEditors.h"
 
 namespace ui::qt {
@@ -123,9 +123,9 @@ class ImageCache {
             it = entries_.emplace(path, Load(path)).first;
         }
         Entry& entry = *it->second;
-        if (entry.svg && entry.svg->isValid()) {
+        if (entry.svg && entry.svg->IsValid()) {
             painter.drawImage(target.topLeft(),
-                              Rendered(entry, target.size(), painter.device()->devicePixelRatioF()));
+                              entry.svg->At(target.size(), painter.device()->devicePixelRatioF()));
         } else if (!entry.raster.isNull()) {
             painter.drawImage(target, entry.raster);
         }
@@ -133,35 +133,14 @@ class ImageCache {
 
   private:
     struct Entry {
-        std::unique_ptr<QSvgRenderer> svg;
+        std::unique_ptr<SvgPicture> svg;
         QImage raster;
-        std::map<std::pair<int, int>, QImage> sized;  // the SVG drawn once per size it is shown at
     };
-    // A picture under animated lights is repainted many times a second: drawing its vector paths each
-    // time costs far more than copying pixels.
-    static const QImage& Rendered(Entry& entry, const QSize& size, qreal ratio) {
-        const QSize pixels = (QSizeF(size) * ratio).toSize();
-        QImage& image = entry.sized[{pixels.width(), pixels.height()}];
-        if (image.isNull() && !pixels.isEmpty()) {
-            if (entry.sized.size() > 8) {  // a size that keeps changing must not grow the cache without end
-                entry.sized.clear();
-                return Rendered(entry, size, ratio);
-            }
-            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter imagePainter(&image);
-            imagePainter.setRenderHint(QPainter::Antialiasing);
-            entry.svg->render(&imagePainter);
-            imagePainter.end();
-            image.setDevicePixelRatio(ratio);
-        }
-        return image;
-    }
     static std::unique_ptr<Entry> Load(const std::string& path) {
         auto entry = std::make_unique<Entry>();
         const QString file = QString::fromStdString(path);
         if (file.endsWith(".svg", Qt::CaseInsensitive)) {
-            entry->svg = std::make_unique<QSvgRenderer>(file);
+            entry->svg = std::make_unique<SvgPicture>(file);
         } else {
             entry->raster.load(file);
         }

@@ -41,9 +41,9 @@ SkinImages::Entry* SkinImages::Find(const std::string& path) {
         auto entry = std::make_unique<Entry>();
         const QString file = QString::fromStdString(path);
         if (IsSvg(path)) {
-            entry->svg = std::make_unique<QSvgRenderer>(file);
-            if (entry->svg->isValid()) {
-                entry->size = entry->svg->defaultSize();
+            entry->svg = std::make_unique<SvgPicture>(file);
+            if (entry->svg->IsValid()) {
+                entry->size = entry->svg->DefaultSize();
             } else {
                 entry->svg.reset();
             }
@@ -80,34 +80,12 @@ bool SkinImages::Draw(QPainter& painter, const QRectF& target, const std::string
                           whole.height() * sy);
         painter.save();
         painter.setClipRect(target, Qt::IntersectClip);
-        painter.drawImage(full.topLeft(),
-                          Rendered(*entry, full.size(), painter.device()->devicePixelRatioF()));
+        painter.drawImage(full.topLeft(), entry->svg->At(full.size(), painter.device()->devicePixelRatioF()));
         painter.restore();
     } else {
         painter.drawImage(target, entry->raster, part);
     }
     return true;
-}
-
-// Lights on a picture repaint it many times a second: drawing its vector paths each time costs far more
-// than copying pixels.
-const QImage& SkinImages::Rendered(Entry& entry, const QSizeF& size, qreal ratio) {
-    const QSize pixels = (size * ratio).toSize();
-    QImage& image = entry.sized[{pixels.width(), pixels.height()}];
-    if (image.isNull() && !pixels.isEmpty()) {
-        if (entry.sized.size() > 8) {  // a size that keeps changing must not grow the cache without end
-            entry.sized.clear();
-            return Rendered(entry, size, ratio);
-        }
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter imagePainter(&image);
-        imagePainter.setRenderHint(QPainter::Antialiasing);
-        entry.svg->render(&imagePainter);
-        imagePainter.end();
-        image.setDevicePixelRatio(ratio);
-    }
-    return image;
 }
 
 const QImage& SkinImages::Masked(const std::string& path, const QImage& raster, uint32_t mask) {

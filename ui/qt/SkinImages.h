@@ -11,9 +11,9 @@
 #include <tuple>
 
 #include "panels/ImageButtons.h"
+#include "ui/qt/SvgPicture.h"
 
 class QPainter;
-class QSvgRenderer;
 
 namespace ui {
 class ResourceManager;
@@ -41,12 +41,10 @@ class SkinImages : public QObject {
 
   private:
     struct Entry {
-        std::unique_ptr<QSvgRenderer> svg;
+        std::unique_ptr<SvgPicture> svg;
         QImage raster;
         QSize size;
-        std::map<std::pair<int, int>, QImage> sized;  // the SVG drawn once per size it is shown at
     };
-    static const QImage& Rendered(Entry& entry, const QSizeF& size, qreal ratio);
     explicit SkinImages(QObject* parent);
     Entry* Find(const std::string& path);
     const QImage& Masked(const std::string& path, const QImage& raster, uint32_t mask);
