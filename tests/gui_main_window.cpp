@@ -145,13 +145,8 @@ TEST_F(WithoutNotificationArea, ClosingMinimisesAndTheWindowComesBack) {
 
 // Top-most is a state the window manager keeps for the window it already has: no new window, no flicker.
 TEST_F(WithoutNotificationArea, SecondStartRaisesTheSameWindow) {
-    // Found by name once it is the only window of that name: on a loaded machine a second, hidden one has
-    // been seen for a moment after start.
-    std::string window;
-    ASSERT_TRUE(WaitUntil([&] {
-        window = session_->MainWindow();
-        return !window.empty();
-    }));
+    const std::string window = session_->MainWindow();
+    ASSERT_NE(window, "");
     const auto changes = session_->Dir() / "state.spy";
     // Line by line as they come: xprop's output to a file is otherwise held back until it ends.
     Process spy({"stdbuf", "-oL", "xprop", "-spy", "-id", window, "_NET_WM_STATE"}, session_->Env(), changes,

@@ -347,9 +347,18 @@ class XSession {
     // The visible windows called "MouseSorvek" (exactly: the tray icon's window is "mousesorvek").
     std::vector<std::string> VisibleMainWindows() const { return Named(Lines(Search({"--onlyvisible"}))); }
     // The main window, mapped or not (empty when there is none or more than one).
+    // Once it is the only window of that name: on a loaded machine a second, hidden one has been seen for a
+    // moment after start.
     std::string MainWindow() const {
-        const auto all = Named(Lines(Search({})));
-        return all.size() == 1 ? all.front() : std::string();
+        std::string found;
+        WaitUntil(
+            [&] {
+                const auto all = Named(Lines(Search({})));
+                found = all.size() == 1 ? all.front() : std::string();
+                return !found.empty();
+            },
+            5s);
+        return found;
     }
     // Every visible window of the program: the main window, the tray icon, popup menus.
     std::string VisibleProgramWindows() const { return Search({"--onlyvisible"}); }
