@@ -4,6 +4,7 @@
 
 #include "devices/MouseDevice.h"
 #include "panels/DeviceOption.h"
+#include "panels/MpDevicePowerUI.h"
 #include "platform/Diagnostics.h"
 #include "ui/Container.h"
 #include "ui/LayoutBuilder.h"
@@ -88,15 +89,20 @@ bool DeviceList::BuildRow(size_t row, const DeviceIdentityRow& slot) {
     }
     const DeviceLayoutRow& layout = kDeviceLayoutTable[row];
     ui::LayoutBuilder builder(window_.GetPaintManager(), *window_.GetPaintManager().GetResources());
-    std::unique_ptr<ui::Control> entryTree = builder.Build(option->optionLayout, &window_);
+    std::unique_ptr<ui::Control> powerTree = builder.Build(kPowerPanelLayout, &window_);
+    std::unique_ptr<ui::Control> entryTree =
+        powerTree ? builder.Build(option->optionLayout, &window_) : nullptr;
     std::unique_ptr<ui::Control> pageTree = entryTree ? builder.Build(layout.layoutFile, &window_) : nullptr;
+    auto* power = dynamic_cast<CMpDevicePowerUI*>(powerTree.get());
     auto* entry = dynamic_cast<CDeviceOptionUI*>(entryTree.get());
     auto* device = dynamic_cast<CHalvenorUSBDevice*>(pageTree.get());
-    if (entry == nullptr || device == nullptr) {
+    if (power == nullptr || entry == nullptr || device == nullptr) {
         diag::Write(fmt::format("device list: no entry for {}: {}", option->kindName, builder.GetError()));
         return false;
     }
-    // The power panel has no control of its own yet: the entry has no power page.
+    powerPages_->Add(std::move(powerTree));
+    power->SetKind(static_cast<int>(slot.kind), option->variant);
+    powerPanels_.push_back(power);
 
     pages_->Add(std::move(pageTree));
     device->SetBus(bus_);
@@ -107,7 +113,7 @@ bool DeviceList::BuildRow(size_t row, const DeviceIdentityRow& slot) {
     device->SetPowerParameter(layout.powerParameter);
     device->SetProfileBaseName("");
     device->SetDeviceFolderName(option->kindName);
-    device->SetPowerPanel(nullptr);
+    device->SetPowerPanel(power);
     DeviceIdentityRow identity = slot;
     identity.inUse = 0;
     identity.path.clear();
@@ -115,6 +121,7 @@ bool DeviceList::BuildRow(size_t row, const DeviceIdentityRow& slot) {
     device->SetModelIndex(option->modelIndex);
     device->SetLightConfigName(layout.lightConfigName);
     if (auto* mouse = dynamic_cast<CHalvenorMouseDevice*>(device)) {
+        mouse->SetFirmwareHost(firmwareHost_);
         mouse->BuildPanels();  // the picture, and the profile panel on the page
     } else {
         device->BindDevicePicture();
@@ -125,7 +132,7 @@ bool DeviceList::BuildRow(size_t row, const DeviceIdentityRow& slot) {
     entry->ShowSynchroOption(false);
     entry->SetEntryGroup(option->groupName);
     entry->BindDevicePage(kPageTab, pages_->GetItemIndex(device));
-    entry->SetPowerPage(option->powerTabName, -1);
+    entry->SetPowerPage(option->powerTabName, powerPages_->GetItemIndex(power));
     entry->SetDeviceIcon(option->kind, option->variant);
     entry->SetLinked(false);
     entry->SetEntryName(option->kindName);
@@ -374,6 +381,15 @@ int DeviceList::LinkedCount() const {
 void DeviceList::RefreshNoDeviceLink() {
     if (noDevice_ != nullptr) {
         noDevice_->SetVisible(LinkedCount() == 0);
+    }
+}
+
+void DeviceList::SetPresentEnabled(bool on) {
+    // The headset has no lights to present.
+    for (ListIndex list : {kKeyboards, kMice, kMousePads}) {
+        for (CHalvenorUSBDevice* device : devices_[list]) {
+            device->SetPresentEnabled(on);
+        }
     }
 }
 

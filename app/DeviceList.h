@@ -17,6 +17,8 @@ class WindowBase;
 }  // namespace ui
 
 class CDeviceOptionUI;
+class CMpDevicePowerUI;
+class IFirmwareUpdateHost;
 class CHalvenorUSBDevice;
 
 namespace app {
@@ -28,6 +30,9 @@ class DeviceList {
   public:
     // `bus` is handed to every device object; `closeChildWindows` runs when the selected device goes.
     DeviceList(ui::WindowBase& window, std::shared_ptr<IHidBus> bus, std::function<void()> closeChildWindows);
+
+    // Who decides for a mouse whose firmware is too old; before Build.
+    void SetFirmwareHost(IFirmwareUpdateHost* host) { firmwareHost_ = host; }
 
     // Builds the entries and pages for the command slots of `slots` whose kind has a device object.
     // False when the main layout lacks one of the containers.
@@ -52,6 +57,8 @@ class DeviceList {
     int CurrentEntry() const { return currentEntry_; }
     // Shows "No_device_Link" exactly when no entry is linked.
     void RefreshNoDeviceLink();
+    // Whether the devices present their light frames (the light-control flag, suspend and resume).
+    void SetPresentEnabled(bool on);
 
   private:
     static CHalvenorUSBDevice* NotificationPartner(std::vector<CHalvenorUSBDevice*>& list,
@@ -72,6 +79,8 @@ class DeviceList {
     ui::TabLayout* pages_ = nullptr;
     ui::TabLayout* powerPages_ = nullptr;
     ui::Control* noDevice_ = nullptr;
+    std::vector<CMpDevicePowerUI*> powerPanels_;
+    IFirmwareUpdateHost* firmwareHost_ = nullptr;
     std::array<std::vector<CHalvenorUSBDevice*>, kListCount> devices_;
     int currentEntry_ = -1;
     int currentIconKind_ = 0;

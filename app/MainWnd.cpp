@@ -103,32 +103,60 @@ std::unique_ptr<ui::Control> CMainWnd::CreateControl(std::string_view elementNam
 }
 
 void CMainWnd::Notify(ui::Notification& notification) {
-    if (notification.type == "windowinit") {
+    const std::string_view type = notification.type;
+    const std::string_view name = notification.sender != nullptr
+                                      ? std::string_view(notification.sender->GetName())
+                                      : std::string_view();
+    if (type != "timer" && diag::Enabled()) {
+        diag::Write(fmt::format("{} {}", type, name));
+    }
+    if (type == "windowinit") {
         language_->ApplyLanguage(language_->ReadSavedLanguage());
         StartDeviceList();
-    } else if (notification.type == "selectchanged" && notification.sender != nullptr &&
-               ui::EqualsNoCase(notification.sender->GetName(), "device_select")) {
+        SetTimer(kTimerPlacement, 100);
+        initialised_ = true;
+    } else if (type == "windowsize") {
+        // The placement's own resizing is not the resize it waits for.
+        if (ui::EqualsNoCase(name, "root") && displayChanged_ && !placing_) {
+            displayChanged_ = false;
+            Placement();
+        }
+    } else if (type == "selectchanged" && ui::EqualsNoCase(name, "device_select")) {
         if (deviceList_) {
             deviceList_->SelectionChanged();
         }
-    } else if (notification.type == "click" && notification.sender != nullptr && deviceList_ &&
-               ui::EqualsNoCase(notification.sender->GetName(), "device_select_prev")) {
-        deviceList_->SelectPrevious();
-    } else if (notification.type == "click" && notification.sender != nullptr && deviceList_ &&
-               ui::EqualsNoCase(notification.sender->GetName(), "device_select_next")) {
-        deviceList_->SelectNext();
-    } else if (notification.type == "menu") {
+    } else if (type == "menu") {
         // The title bar's own menu: the way to "exit" where the desktop has no notification area.
         OpenMainMenu();
-    } else if (notification.type == "click" && notification.sender != nullptr) {
-        for (size_t i = 0; i < titleButtons_.size(); ++i) {
-            if (notification.sender == titleButtons_[i]) {
-                if (const Action* action = FindAction(kTitleButtonActions, kTitleButtonNames[i])) {
-                    (this->*action->run)();
-                }
+    } else if (type == "click" && HandleClick(notification)) {
+        return;
+    } else {
+        routes_.Handle(notification);
+    }
+}
+
+bool CMainWnd::HandleClick(const ui::Notification& notification) {
+    for (size_t i = 0; i < titleButtons_.size(); ++i) {
+        if (notification.sender == titleButtons_[i]) {
+            if (const Action* action = FindAction(kTitleButtonActions, kTitleButtonNames[i])) {
+                (this->*action->run)();
             }
+            return true;
         }
     }
+    const std::string& name = notification.sender->GetName();
+    if (ui::EqualsNoCase(name, "nodevice_ok_btn")) {
+        HideToNotificationArea();
+    } else if (ui::EqualsNoCase(name, "control_light_status")) {
+        ToggleLightControl();
+    } else if (ui::EqualsNoCase(name, "device_select_prev") && deviceList_) {
+        deviceList_->SelectPrevious();
+    } else if (ui::EqualsNoCase(name, "device_select_next") && deviceList_) {
+        deviceList_->SelectNext();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled) {
@@ -141,19 +169,81 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
         BringToFront();
     } else if (message == guidMessages_.lightControl) {
         OnLightControl(wParam, lParam);
-    } else if (message == kMsgSlotConnected || message == kMsgSlotDisconnected) {
-        OnSlotMessage(message, wParam);
     } else if (message == ui::kMsgDestroy) {
         OnDestroy();
         handled = true;
-    } else if (message == ui::kMsgTimer && wParam == kTimerTrayMenu) {
-        KillTimer(kTimerTrayMenu);
-        OpenMainMenu();
-    } else if (message == ui::kMsgTimer && wParam == kTimerEndTopMost) {
-        KillTimer(kTimerEndTopMost);
-        SetTopMost(false);
+    } else if (message == ui::kMsgPowerBroadcast) {
+        OnPowerBroadcast(wParam);
+    } else if (powerOn_) {
+        handled = HandleAwakeMessage(message, wParam, lParam);
     }
     return 0;
+}
+
+bool CMainWnd::HandleAwakeMessage(uint32_t message, uintptr_t wParam, intptr_t) {
+    if (message == kMsgSlotConnected || message == kMsgSlotDisconnected) {
+        OnSlotMessage(message, wParam);
+    } else if (message == ui::kMsgDisplayChange) {
+        diag::Write("显示器分辨率发生变化");
+        displayChanged_ = true;
+        Placement();
+    } else if (message == ui::kMsgDpiChanged) {
+        SetDpi(static_cast<int>(wParam & 0xFFFF));
+        CenterWindow();
+        diag::Write("界面 DPI 发生变化");
+        return true;
+    } else if (message == ui::kMsgTimer) {
+        // Every timer of the window fires once.
+        if (wParam == kTimerPlacement || wParam == kTimerTrayMenu || wParam == kTimerEndTopMost ||
+            wParam == app::DeviceRoutes::kTimerProfileSwitch) {
+            KillTimer(wParam);
+        }
+        if (wParam == kTimerPlacement) {
+            Placement();
+        } else if (wParam == kTimerTrayMenu) {
+            OpenMainMenu();
+        } else if (wParam == kTimerEndTopMost) {
+            SetTopMost(false);
+        } else if (wParam == app::DeviceRoutes::kTimerProfileSwitch) {
+            routes_.SwitchToSelectedProfile();
+        }
+    }
+    return false;
+}
+
+void CMainWnd::OnPowerBroadcast(uintptr_t event) {
+    if (event == kPowerResume) {
+        powerOn_ = true;
+        if (deviceList_) {
+            deviceList_->SetPresentEnabled(lightControl_ != 0);
+        }
+    } else if (event == kPowerSuspend) {
+        powerOn_ = false;
+        if (deviceList_) {
+            deviceList_->SetPresentEnabled(false);
+        }
+    }
+}
+
+void CMainWnd::Placement() {
+    placing_ = true;
+    const bool visible = IsVisible() && !IsMinimized();
+    if (!visible) {
+        Restore();
+    }
+    // Without a notification area a hidden window could not be found again: it stays minimised.
+    const bool keepMinimized = IsVisible() && IsMinimized() && !desktop_.HasNotificationArea();
+    const ui::Rect& monitor = GetMonitorRect();
+    dpi_ = monitor.w > 1500 && monitor.h > 960 ? 144 : 96;
+    SetDpi(96);
+    ResizeClient(kDesignWidth, kDesignHeight);
+    SetDpi(dpi_);
+    CenterWindow();
+    ShowWindow(visible || keepMinimized);
+    if (keepMinimized) {
+        Minimize();
+    }
+    placing_ = false;
 }
 
 void CMainWnd::BringToFront() {
@@ -171,6 +261,8 @@ void CMainWnd::ToggleFromTray() {
     if (shown) {
         ShowWindow(false);
     } else {
+        ShowWindow(true);
+        Placement();
         BringToFront();
     }
 }
@@ -195,6 +287,7 @@ void CMainWnd::StartDeviceList() {
     }
     scanner_ = std::make_unique<app::DeviceScanner>(deviceBus_->bus, deviceBus_->IdentityRows());
     deviceList_ = std::make_unique<app::DeviceList>(*this, deviceBus_->bus, [this] { CloseChildWindows(); });
+    deviceList_->SetFirmwareHost(this);
     deviceList_->Build(scanner_->Slots());
     // Shown again once the first scan has looked at every interface, with the devices already in it.
     ShowWindow(false);
@@ -290,18 +383,24 @@ void CMainWnd::OnLightControl(uintptr_t wParam, intptr_t lParam) {
     if (wParam != 1) {
         return;
     }
-    const char* status = nullptr;
-    if (lParam == 0) {
-        lightControl_ = 0;
-        status = "不控制灯光";
-    } else if (lParam == 1) {
-        lightControl_ = 1;
-        status = "控制灯光";
+    if (lParam == 0 || lParam == 1) {
+        SetLightControl(static_cast<int>(lParam));
+    } else if (deviceList_) {
+        deviceList_->SetPresentEnabled(lightControl_ != 0 && powerOn_);  // the flag again, unchanged
     }
-    if (status != nullptr) {
-        if (ui::Control* control = FindControl("control_light_status")) {
-            control->SetText(status);
-        }
+}
+
+void CMainWnd::ToggleLightControl() {
+    SetLightControl(lightControl_ != 0 ? 0 : 1);
+}
+
+void CMainWnd::SetLightControl(int value) {
+    lightControl_ = value;
+    if (ui::Control* control = FindControl("control_light_status")) {
+        control->SetText(value != 0 ? "控制灯光" : "不控制灯光");
+    }
+    if (deviceList_) {
+        deviceList_->SetPresentEnabled(value != 0 && powerOn_);
     }
 }
 

@@ -10,17 +10,21 @@
 
 #include "app/DeviceBus.h"
 #include "app/DeviceList.h"
+#include "app/DeviceRoutes.h"
 #include "app/DeviceScanner.h"
 #include "app/LanguageManager.h"
 #include "app/StartupMessages.h"
 #include "app/WorkerSlots.h"
+#include "devices/MouseDevice.h"
 #include "ui/Desktop.h"
 #include "ui/WindowBase.h"
 
 // The application's one top-level window: the title bar, the notification-area icon and its menu, the
-// messages of other processes, and the workers' shutdown when it is destroyed.
-class CMainWnd : public ui::WindowBase {
+// messages of other processes, the routing of every control's notification to the current device, and
+// the workers' shutdown when it is destroyed.
+class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwareUpdateHost {
   public:
+    static constexpr uintptr_t kTimerPlacement = 1011;
     static constexpr uintptr_t kTimerTrayMenu = 1032;
     // Ends the brief top-most spell of bringing the window to the front.
     static constexpr uintptr_t kTimerEndTopMost = 1033;
@@ -28,6 +32,12 @@ class CMainWnd : public ui::WindowBase {
     static constexpr uint32_t kMsgSlotConnected = 0xC12;
     static constexpr uint32_t kMsgSlotDisconnected = 0xC13;
     static constexpr int kScanWorkerSlot = 0;
+    // The power broadcast's wParam values.
+    static constexpr uintptr_t kPowerSuspend = 4;
+    static constexpr uintptr_t kPowerResume = 0x12;
+    // The window's size at 96 dpi.
+    static constexpr int kDesignWidth = 800;
+    static constexpr int kDesignHeight = 572;
 
     explicit CMainWnd(ui::IDesktopServices& desktop);
     ~CMainWnd() override;
@@ -40,6 +50,8 @@ class CMainWnd : public ui::WindowBase {
     intptr_t HandleCustomMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled) override;
 
     bool IsLightControl() const { return lightControl_ != 0; }
+    bool IsPowerOn() const { return powerOn_; }
+    int GetDpi() const { return dpi_; }
 
     // Where the device list looks for devices; before Create. Without it the environment decides.
     void UseDeviceBus(app::DeviceBus bus) { deviceBus_ = std::move(bus); }
@@ -52,6 +64,10 @@ class CMainWnd : public ui::WindowBase {
         std::string_view name;
         void (CMainWnd::*run)();
     };
+
+    // Sizes the window for its monitor: 144 dpi on a monitor larger than 1500 x 960 pixels, else 96;
+    // centred, and shown or hidden as it was.
+    void Placement();
 
   private:
     static const Action kTitleButtonActions[];
@@ -71,6 +87,31 @@ class CMainWnd : public ui::WindowBase {
     void OnDestroy();
     void StartDeviceList();
     void OnSlotMessage(uint32_t message, uintptr_t slot);
+    void OnPowerBroadcast(uintptr_t event);
+    void ToggleLightControl();
+    void SetLightControl(int value);
+    bool HandleClick(const ui::Notification& notification);
+    // Control notifications of the second message table are only taken while the system is awake.
+    bool HandleAwakeMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+    // app::IRouteHost
+    CHalvenorUSBDevice* CurrentDevice() override;
+    bool Confirm(std::string_view key) override;
+    void Inform(std::string_view text, bool textIsKey) override;
+    std::string NumberMessage(std::string_view key, long long value) override;
+    std::optional<std::string> OpenPath(const ui::FileDialogOptions& options) override;
+    std::optional<std::string> SavePath(const ui::FileDialogOptions& options) override;
+    void StartTimer(uintptr_t id, unsigned ms) override;
+    void EnableControls(bool selector, bool enabled) override;
+    int ScreenWidth() const override { return screenWidth_; }
+    int ScreenHeight() const override { return screenHeight_; }
+
+    // IFirmwareUpdateHost
+    bool ConfirmFirmwareUpdate() override;
+    void EndProgram() override;
+    bool StartUpdater(const std::string& program, const std::string& argument,
+                      const std::string& folder) override;
+    void ShowUpdaterMissing() override;
 
     ui::IDesktopServices& desktop_;
     const uint32_t instanceMessage_;
@@ -79,6 +120,15 @@ class CMainWnd : public ui::WindowBase {
     std::unique_ptr<app::LanguageManager> language_;
     ui::WindowBase* about_ = nullptr;  // while the About window runs
     int lightControl_ = 1;
+    bool powerOn_ = true;
+    int dpi_ = 96;
+    bool displayChanged_ = false;
+    bool placing_ = false;
+    bool initialised_ = false;
+    bool controlsEnabled_ = true;
+    int screenWidth_ = 0;
+    int screenHeight_ = 0;
+    app::DeviceRoutes routes_{*this};
     std::optional<app::DeviceBus> deviceBus_;
     std::unique_ptr<app::DeviceScanner> scanner_;
     std::unique_ptr<app::DeviceList> deviceList_;

@@ -404,7 +404,9 @@ bool CHalvenorMouseDevice::ApplyStageEnabled(int stage, bool enabled) {
         const auto on = std::count_if(stages_.begin(), stages_.begin() + mouse::kStageCount,
                                       [](const DpiStage& s) { return s.enabled != 0; });
         if (on <= 1 && stages_[static_cast<size_t>(stage)].enabled != 0) {
-            return false;  // the last stage still on stays on
+            // The last stage still on stays on, and its check says so again.
+            MouseStageControls(*this).ShowStageEnabled(stage, true);
+            return false;
         }
     }
     stages_[static_cast<size_t>(stage)].enabled = enabled ? 1 : 0;
@@ -428,6 +430,15 @@ void CHalvenorMouseDevice::ApplyPointerSettings(int pointerSpeed, bool precision
                Pack(wheelLines, polling)};
     profile_.SetMouseSystem(system_[0], system_[1], system_[2]);
     SaveProfile();
+}
+
+void CHalvenorMouseDevice::ApplyPointerControls() {
+    const auto low = [](int32_t w) { return static_cast<int>(static_cast<uint32_t>(w) & 0xFFFF); };
+    const auto high = [](int32_t w) { return static_cast<int>(static_cast<uint32_t>(w) >> 16); };
+    const MouseStageControls::Pointer shown{high(system_[0]), low(system_[1]) != 0, high(system_[1]) != 0,
+                                            low(system_[2]), low(system_[0])};
+    const auto p = MouseStageControls(*this).ReadPointer(shown);
+    ApplyPointerSettings(p.speed, p.precision, p.pageScroll, p.wheelLines, p.doubleClickMs);
 }
 
 int CHalvenorMouseDevice::ApplyProfile(const std::string& profileId) {

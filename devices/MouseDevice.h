@@ -82,6 +82,8 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     // Kept in the profile only.
     void ApplyPointerSettings(int pointerSpeed, bool precision, bool pageScroll, int wheelLines,
                               int doubleClickMs);
+    // The same, from what the page's pointer controls show.
+    void ApplyPointerControls();
     // Picking a profile: the whole profile becomes current and goes to the device. Returns the macro
     // result (see DownloadMacros) for the caller's message.
     int ApplyProfile(const std::string& profileId);

@@ -135,3 +135,23 @@ void MouseStageControls::ShowPointer(const std::array<int32_t, 3>& system) {
     }
     ShowPollingStage(high(system[2]));
 }
+
+MouseStageControls::Pointer MouseStageControls::ReadPointer(const Pointer& shown) const {
+    Pointer p = shown;
+    if (const auto* slider = Find<ui::Slider>(root_, "pointer_speed_slider")) {
+        p.speed = slider->GetValue();
+    }
+    if (const auto* slider = Find<ui::Slider>(root_, "double_click_slider")) {
+        p.doubleClickMs = slider->GetValue();
+    }
+    if (const auto* check = Find<ui::Option>(root_, "pointer_precision_check")) {
+        p.precision = check->IsSelected();
+    }
+    if (const auto* check = Find<ui::Option>(root_, "scrolls_page_check")) {
+        p.pageScroll = check->IsSelected();
+    }
+    if (const auto* slider = Find<ui::Slider>(root_, "scroll_speed_slider")) {
+        p.wheelLines = slider->GetValue();
+    }
+    return p;
+}

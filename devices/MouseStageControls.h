@@ -27,6 +27,15 @@ class MouseStageControls {
     // The words of the profile's "SystemStages": double click | speed << 16, precision | page << 16,
     // wheel lines | polling stage << 16.
     void ShowPointer(const std::array<int32_t, 3>& system);
+    struct Pointer {
+        int speed = 0;
+        bool precision = false;
+        bool pageScroll = false;
+        int wheelLines = 0;
+        int doubleClickMs = 0;
+    };
+    // What the pointer controls show; a missing control reads as `shown` has it.
+    Pointer ReadPointer(const Pointer& shown) const;
 
   private:
     ui::Container& root_;

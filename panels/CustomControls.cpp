@@ -6,6 +6,7 @@
 #include "panels/ImageButtons.h"
 #include "panels/KeyButtons.h"
 #include "panels/ListItems.h"
+#include "panels/MpDevicePowerUI.h"
 #include "panels/NativeWindow.h"
 #include "ui/ControlFactory.h"
 
@@ -35,6 +36,7 @@ constexpr Entry kControls[] = {
     {"Wnd", &Make<CWndUI>},
     {"ChartView", &Make<CChartViewUI>},
     {"DeviceProfile", &Make<CDeviceProfileUI>},
+    {"MpDevicePower", &Make<CMpDevicePowerUI>},
 };
 
 }  // namespace

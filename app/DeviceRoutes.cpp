@@ -1,0 +1,356 @@
+#include "app/DeviceRoutes.h"
+
+#include <json/value.h>
+
+#include "devices/MouseDevice.h"
+#include "panels/DeviceProfileUI.h"
+#include "platform/Diagnostics.h"
+#include "profiles/JsonFile.h"
+#include "ui/Button.h"
+#include "ui/Names.h"
+#include "ui/Slider.h"
+
+namespace app {
+
+namespace {
+
+using Match = DeviceRoutes::Match;
+
+const ui::FileDialogOptions& ProfileFilter() {
+    static const ui::FileDialogOptions options{"", {{"Profile Files(*.json)", "*.json"}}, "", ""};
+    return options;
+}
+
+bool IsSelected(const ui::Control* control) {
+    const auto* option = dynamic_cast<const ui::Option*>(control);
+    return option != nullptr && option->IsSelected();
+}
+
+int SliderValue(const ui::Control* control) {
+    const auto* slider = dynamic_cast<const ui::Progress*>(control);
+    return slider != nullptr ? slider->GetValue() : 0;
+}
+
+}  // namespace
+
+// The option tabs in the order of their function-page types 1-8.
+constexpr std::string_view kFunctionTabs[] = {"deng_Op_tab",   "key_Op_tab",       "macro_Op_tab",
+                                              "system_Op_tab", "cursor_Op_tab",    "6533_voice_Op_tab",
+                                              "magic_Op_tab",  "Virtual7.1_Op_tab"};
+
+const DeviceRoutes::Route DeviceRoutes::kClickRoutes[] = {
+    {"default_btn", Match::NoCase, &DeviceRoutes::RestoreDefaults},
+    {"device_add_btn", Match::NoCase, &DeviceRoutes::AddProfile},
+    {"device_sub_btn", Match::NoCase, &DeviceRoutes::DeleteProfile},
+    {"device_copy_btn", Match::NoCase, &DeviceRoutes::CopyProfile},
+    {"device_import_btn", Match::NoCase, &DeviceRoutes::ImportProfile},
+    {"device_export_btn", Match::NoCase, &DeviceRoutes::ExportProfile},
+    {"device_reset_btn", Match::NoCase, &DeviceRoutes::ResetProfile},
+    {"device_profile_edit_save_btn", Match::NoCase, &DeviceRoutes::RenameProfile},
+    {"profile_fun_spread_btn", Match::Exact, &DeviceRoutes::ToggleProfileMenu},
+    {"key_", Match::Numbered, &DeviceRoutes::SelectKey},
+};
+
+const DeviceRoutes::Route DeviceRoutes::kSelectRoutes[] = {
+    {"DPI_enable_check_", Match::Numbered, &DeviceRoutes::StageEnabled},
+    {"polling_rate_option_", Match::Numbered, &DeviceRoutes::PollingRate},
+    {"pointer_precision_check", Match::NoCase, &DeviceRoutes::PointerSettings},
+    {"scrolls_page_check", Match::NoCase, &DeviceRoutes::PointerSettings},
+    {"deng_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
+    {"key_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
+    {"macro_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
+    {"system_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
+    {"cursor_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
+    {"6533_voice_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
+    {"magic_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
+    {"Virtual7.1_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
+};
+
+const DeviceRoutes::Route DeviceRoutes::kValueRoutes[] = {
+    {"DPI_slider_", Match::Numbered, &DeviceRoutes::StageSliderReleased},
+    {"pointer_speed_slider", Match::NoCase, &DeviceRoutes::PointerSettings},
+    {"scroll_speed_slider", Match::NoCase, &DeviceRoutes::PointerSettings},
+    {"double_click_slider", Match::NoCase, &DeviceRoutes::PointerSettings},
+};
+
+const DeviceRoutes::Route DeviceRoutes::kMoveRoutes[] = {
+    {"DPI_slider_", Match::Numbered, &DeviceRoutes::StageSliderMoving},
+};
+
+const DeviceRoutes::Route DeviceRoutes::kItemSelectRoutes[] = {
+    {"device_profile_combo", Match::NoCase, &DeviceRoutes::StartProfileSwitch},
+};
+
+const DeviceRoutes::Route DeviceRoutes::kKillFocusRoutes[] = {
+    {"DPI_edit_", Match::Numbered, &DeviceRoutes::StageTyped},
+};
+
+std::span<const DeviceRoutes::Route> DeviceRoutes::RoutesFor(std::string_view type) {
+    if (type == "click") {
+        return kClickRoutes;
+    }
+    if (type == "selectchanged") {
+        return kSelectRoutes;
+    }
+    if (type == "valuechanged") {
+        return kValueRoutes;
+    }
+    if (type == "movevaluechanged") {
+        return kMoveRoutes;
+    }
+    if (type == "itemselect") {
+        return kItemSelectRoutes;
+    }
+    if (type == "killfocus") {
+        return kKillFocusRoutes;
+    }
+    return {};
+}
+
+bool DeviceRoutes::Matches(const Route& route, std::string_view name, int& index) {
+    index = -1;
+    switch (route.match) {
+        case Match::Exact:
+            return name == route.name;
+        case Match::NoCase:
+            return ui::EqualsNoCase(name, route.name);
+        case Match::Numbered:
+            if (const auto n = ui::MatchIndexedName(name, route.name)) {
+                index = *n;
+                return true;
+            }
+            return false;
+    }
+    return false;
+}
+
+bool DeviceRoutes::Handle(const ui::Notification& notification) {
+    if (notification.sender == nullptr) {
+        return false;
+    }
+    const std::string& name = notification.sender->GetName();
+    if (name.empty()) {
+        return false;
+    }
+    for (const auto& route : RoutesFor(notification.type)) {
+        int index = -1;
+        if (!Matches(route, name, index)) {
+            continue;
+        }
+        // Every route acts on the current device; without one there is nothing to act on.
+        if (CHalvenorUSBDevice* device = host_.CurrentDevice()) {
+            Context context{*this, notification, *device, index};
+            route.run(context);
+        }
+        return true;
+    }
+    return false;
+}
+
+CDeviceProfileUI* DeviceRoutes::ProfilePanel(CHalvenorUSBDevice& device) {
+    return dynamic_cast<CDeviceProfileUI*>(device.FindControlByClass("DeviceProfile"));
+}
+
+CHalvenorMouseDevice* DeviceRoutes::Mouse(Context& c) {
+    return dynamic_cast<CHalvenorMouseDevice*>(&c.device);
+}
+
+void DeviceRoutes::DownloadSettings(CHalvenorUSBDevice& device) {
+    device.DownloadSettings(0, 0, 1, host_.ScreenWidth(), host_.ScreenHeight());
+}
+
+void DeviceRoutes::ReportMacros(int result) {
+    if (result == -1) {
+        host_.Inform("message_text_7", true);
+    } else if (result > 0) {
+        host_.Inform(host_.NumberMessage("message_text_16", result), false);
+    }
+}
+
+// ---- device
+
+void DeviceRoutes::RestoreDefaults(Context& c) {
+    if (!c.routes.host_.Confirm("message_text_22")) {
+        return;
+    }
+    c.device.RestoreDefaults();
+    c.device.DownloadKeyAssignments(0);
+    c.routes.DownloadSettings(c.device);
+}
+
+void DeviceRoutes::SelectKey(Context& c) {
+    c.device.SelectKey(c.index);
+}
+
+void DeviceRoutes::SelectFunctionTab(Context& c) {
+    const std::string& name = c.notification.sender->GetName();
+    for (size_t i = 0; i < std::size(kFunctionTabs); ++i) {
+        if (ui::EqualsNoCase(name, kFunctionTabs[i])) {
+            const int type = static_cast<int>(i) + 1;
+            c.device.SetFunctionPage(type);
+            // The panel counts its tabs from 0; handing it the type would select the tab after the one
+            // the user chose.
+            if (CDeviceProfileUI* panel = ProfilePanel(c.device)) {
+                panel->SelectTab(type - 1);
+            }
+        }
+    }
+}
+
+// ---- profile panel
+
+void DeviceRoutes::AddProfile(Context& c) {
+    if (CDeviceProfileUI* panel = ProfilePanel(c.device)) {
+        panel->AddProfile();
+    }
+}
+
+void DeviceRoutes::DeleteProfile(Context& c) {
+    if (CDeviceProfileUI* panel = ProfilePanel(c.device)) {
+        panel->DeleteProfile();
+    }
+}
+
+void DeviceRoutes::CopyProfile(Context& c) {
+    if (CDeviceProfileUI* panel = ProfilePanel(c.device)) {
+        panel->CopyProfile();
+    }
+}
+
+void DeviceRoutes::RenameProfile(Context& c) {
+    CDeviceProfileUI* panel = ProfilePanel(c.device);
+    if (panel == nullptr) {
+        return;
+    }
+    const std::string name = panel->GetProfileNameEdit();
+    if (!name.empty() && !panel->RenameProfile(name)) {
+        c.routes.host_.Inform("message_text_5", true);
+    }
+}
+
+void DeviceRoutes::ImportProfile(Context& c) {
+    CDeviceProfileUI* panel = ProfilePanel(c.device);
+    if (panel == nullptr || panel->GetSelectedProfile() < 0) {
+        return;
+    }
+    const auto path = c.routes.host_.OpenPath(ProfileFilter());
+    if (!path || path->empty()) {
+        return;
+    }
+    const Json::Value profile = CJsonFile().ReadJsonFile(*path);
+    if (!profile.isObject() || !profile.isMember("profilename") || !profile.isMember("profileUUID")) {
+        return;  // not one of our profiles
+    }
+    if (!panel->ImportProfile(*path)) {
+        // The file was a profile, so the refusal is ours (a full list or a failed write): say so.
+        c.routes.host_.Inform(panel->GetLastError(), false);
+    }
+}
+
+void DeviceRoutes::ExportProfile(Context& c) {
+    CDeviceProfileUI* panel = ProfilePanel(c.device);
+    if (panel == nullptr || panel->GetSelectedProfile() < 0) {
+        return;
+    }
+    const auto path = c.routes.host_.SavePath(ProfileFilter());
+    if (!path || path->empty()) {
+        return;
+    }
+    if (!panel->ExportProfile(*path)) {
+        // Reporting nothing would let the user believe the file was written.
+        c.routes.host_.Inform(panel->GetLastError(), false);
+    }
+}
+
+void DeviceRoutes::ResetProfile(Context& c) {
+    CDeviceProfileUI* panel = ProfilePanel(c.device);
+    IRouteHost& host = c.routes.host_;
+    if (panel == nullptr || !host.Confirm("message_text_22")) {
+        return;
+    }
+    if (!panel->ResetProfile()) {
+        host.Inform(panel->GetLastError(), false);
+        return;
+    }
+    c.device.LoadProfile();
+    c.device.RefreshPanels();
+    c.routes.DownloadSettings(c.device);
+    if (c.device.GetKind() == DeviceKind::Keyboard || c.device.GetKind() == DeviceKind::Mouse ||
+        c.device.GetKind() == DeviceKind::WirelessMouse) {
+        c.routes.ReportMacros(c.device.DownloadMacros());
+        c.device.DownloadKeyAssignments(0);
+    }
+    host.EnableControls(false, true);
+}
+
+void DeviceRoutes::ToggleProfileMenu(Context& c) {
+    if (CDeviceProfileUI* panel = ProfilePanel(c.device)) {
+        panel->ShowProfileMenu(!panel->IsProfileMenuVisible());
+    }
+}
+
+void DeviceRoutes::StartProfileSwitch(Context& c) {
+    c.routes.host_.StartTimer(kTimerProfileSwitch, kProfileSwitchDelayMs);
+}
+
+void DeviceRoutes::SwitchToSelectedProfile() {
+    CHalvenorUSBDevice* device = host_.CurrentDevice();
+    CDeviceProfileUI* panel = device != nullptr ? ProfilePanel(*device) : nullptr;
+    if (panel == nullptr || panel->GetSelectedProfile() < 0) {
+        return;
+    }
+    panel->SelectProfile(panel->GetSelectedProfile(), false);
+    const std::string& id = panel->GetCurrentProfileId();
+    if (auto* mouse = dynamic_cast<CHalvenorMouseDevice*>(device)) {
+        ReportMacros(mouse->ApplyProfile(id));
+        return;
+    }
+    device->SetProfileBaseName(id);
+    device->LoadProfile();
+    device->RepairKeyAssignments();
+    device->RefreshPanels();
+    DownloadSettings(*device);
+    ReportMacros(device->DownloadMacros());
+    device->DownloadKeyAssignments(0);
+}
+
+// ---- mouse page
+
+void DeviceRoutes::StageEnabled(Context& c) {
+    if (CHalvenorMouseDevice* mouse = Mouse(c)) {
+        mouse->ApplyStageEnabled(c.index, IsSelected(c.notification.sender));
+    }
+}
+
+void DeviceRoutes::PollingRate(Context& c) {
+    // The group also reports the option that lost its selection.
+    if (CHalvenorMouseDevice* mouse = Mouse(c); mouse != nullptr && IsSelected(c.notification.sender)) {
+        mouse->ApplyPollingRate(c.index);
+    }
+}
+
+void DeviceRoutes::PointerSettings(Context& c) {
+    if (CHalvenorMouseDevice* mouse = Mouse(c)) {
+        mouse->ApplyPointerControls();
+    }
+}
+
+void DeviceRoutes::StageSliderMoving(Context& c) {
+    if (CHalvenorMouseDevice* mouse = Mouse(c)) {
+        mouse->ShowSliderResolution(c.index, SliderValue(c.notification.sender));
+    }
+}
+
+void DeviceRoutes::StageSliderReleased(Context& c) {
+    if (CHalvenorMouseDevice* mouse = Mouse(c)) {
+        mouse->ApplyStageIndex(c.index, SliderValue(c.notification.sender));
+    }
+}
+
+void DeviceRoutes::StageTyped(Context& c) {
+    if (CHalvenorMouseDevice* mouse = Mouse(c)) {
+        mouse->ApplyTypedResolution(c.index, c.notification.sender->GetText());
+    }
+}
+
+}  // namespace app

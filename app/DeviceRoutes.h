@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ui/Desktop.h"
+#include "ui/Events.h"
+
+class CHalvenorUSBDevice;
+class CHalvenorMouseDevice;
+class CDeviceProfileUI;
+
+namespace app {
+
+// What the routes need of the main window: the current device, the message box, the file dialogs and
+// the window's timers. Faked in tests.
+class IRouteHost {
+  public:
+    virtual CHalvenorUSBDevice* CurrentDevice() = 0;
+    // The confirm/cancel box with a language key; true on confirm.
+    virtual bool Confirm(std::string_view key) = 0;
+    // The OK box: a language key, or a text shown as it is.
+    virtual void Inform(std::string_view text, bool textIsKey) = 0;
+    // The language text of key used as a format for value.
+    virtual std::string NumberMessage(std::string_view key, long long value) = 0;
+    virtual std::optional<std::string> OpenPath(const ui::FileDialogOptions& options) = 0;
+    virtual std::optional<std::string> SavePath(const ui::FileDialogOptions& options) = 0;
+    virtual void StartTimer(uintptr_t id, unsigned ms) = 0;
+    // Disables the device selector and the profile panel while a change is in progress (b = 0) and
+    // enables them again (b = 1); `selector` says whether the selector is meant at all.
+    virtual void EnableControls(bool selector, bool enabled) = 0;
+    // The extra values every settings download carries.
+    virtual int ScreenWidth() const = 0;
+    virtual int ScreenHeight() const = 0;
+
+  protected:
+    ~IRouteHost() = default;
+};
+
+// The notifications of the device pages, from the control's name to the operation on the current device
+// or on one of its panels. The panels never act on a click themselves.
+class DeviceRoutes {
+  public:
+    // Starts after a pick in the profile combo, so that scrolling through the list does not load each
+    // profile on the way.
+    static constexpr uintptr_t kTimerProfileSwitch = 1055;
+    static constexpr unsigned kProfileSwitchDelayMs = 400;
+
+    explicit DeviceRoutes(IRouteHost& host) : host_(host) {}
+
+    // True when a route took the notification.
+    bool Handle(const ui::Notification& notification);
+    // Timer 1055: the current device takes the profile its panel shows.
+    void SwitchToSelectedProfile();
+
+    static CDeviceProfileUI* ProfilePanel(CHalvenorUSBDevice& device);
+
+    struct Context {
+        DeviceRoutes& routes;
+        const ui::Notification& notification;
+        CHalvenorUSBDevice& device;
+        int index;  // of a numbered control, else -1
+    };
+    enum class Match { NoCase, Exact, Numbered };
+    struct Route {
+        std::string_view name;  // the prefix for Numbered
+        Match match;
+        void (*run)(Context&);
+    };
+
+  private:
+    static bool Matches(const Route& route, std::string_view name, int& index);
+    static std::span<const Route> RoutesFor(std::string_view type);
+
+    // Each is a route's body; the tables in the .cpp file name them.
+    static void RestoreDefaults(Context& c);
+    static void AddProfile(Context& c);
+    static void DeleteProfile(Context& c);
+    static void CopyProfile(Context& c);
+    static void RenameProfile(Context& c);
+    static void ImportProfile(Context& c);
+    static void ExportProfile(Context& c);
+    static void ResetProfile(Context& c);
+    static void ToggleProfileMenu(Context& c);
+    static void SelectKey(Context& c);
+    static void SelectFunctionTab(Context& c);
+    static void StartProfileSwitch(Context& c);
+    static void StageEnabled(Context& c);
+    static void PollingRate(Context& c);
+    static void PointerSettings(Context& c);
+    static void StageSliderMoving(Context& c);
+    static void StageSliderReleased(Context& c);
+    static void StageTyped(Context& c);
+
+    static CHalvenorMouseDevice* Mouse(Context& c);
+    void DownloadSettings(CHalvenorUSBDevice& device);
+    // The macro download's result as the user hears of it: -1 not sent, k > 0 too large.
+    void ReportMacros(int result);
+
+    static const Route kClickRoutes[];
+    static const Route kSelectRoutes[];
+    static const Route kValueRoutes[];
+    static const Route kMoveRoutes[];
+    static const Route kItemSelectRoutes[];
+    static const Route kKillFocusRoutes[];
+
+    IRouteHost& host_;
+};
+
+}  // namespace app

@@ -1,0 +1,386 @@
+// What the user does on the mouse page of the real main window, and what reaches the simulated mouse.
+#include <gmock/gmock.h>
+
+#include <deque>
+#include <vector>
+
+#include "app/MessageKeys.h"
+#include "panels/DeviceProfileUI.h"
+#include "panels/MpDevicePowerUI.h"
+#include "profiles/JsonFile.h"
+#include "sim/DeviceSpec.h"
+#include "tests/app_window_fixture.h"
+#include "ui/Button.h"
+#include "ui/Edit.h"
+#include "ui/List.h"
+#include "ui/Messages.h"
+#include "ui/Slider.h"
+
+namespace {
+
+using namespace windowtest;
+using Bytes = std::vector<uint8_t>;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr uint8_t kBegin = 0x01, kEnd = 0x02, kInfo = 0x03, kWriteMem = 0x06, kWriteKeys = 0x09;
+
+// Answers each message box the main window opens with the next button of `answers` and keeps its text.
+class MessageBoxes : public ui::IWindowPresenter {
+  public:
+    explicit MessageBoxes(ui::IEventLoop& loop) : loop_(loop) { ui::SetWindowPresenter(this); }
+    ~MessageBoxes() override { ui::SetWindowPresenter(nullptr); }
+    void Present(ui::WindowBase& window) override {
+        if (window.GetWindowClassName() != "MsgWnd") {
+            return;
+        }
+        const std::string button = answers.empty() ? "cancel_btn" : answers.front();
+        if (!answers.empty()) {
+            answers.pop_front();
+        }
+        loop_.Post([this, &window, button] {
+            shown.push_back(window.FindControl("MessageText")->GetText());
+            window.FindControl(button)->Click();
+        });
+    }
+    void Forget(ui::WindowBase&) override {}
+
+    std::deque<std::string> answers;
+    std::vector<std::string> shown;
+
+  private:
+    ui::IEventLoop& loop_;
+};
+
+class RoutesTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        boxes_ = std::make_unique<MessageBoxes>(loop);
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        boxes_.reset();
+    }
+
+    // The mouse plugged in, read into its page, with the transcript of all that cleared.
+    void Connect(sim::DeviceSpec spec = sim::MakeDeviceSpec(DeviceKind::Mouse)) {
+        firmware = std::make_shared<sim::Firmware>(std::move(spec));
+        bus->Attach(firmware);
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return list->LinkedCount() == 1; }));
+        loop.Advance(panels::kRefreshDelayMs);
+        mouse = dynamic_cast<CHalvenorMouseDevice*>(list->CurrentDevice());
+        ASSERT_NE(mouse, nullptr);
+        panel = app::DeviceRoutes::ProfilePanel(*mouse);
+        ASSERT_NE(panel, nullptr);
+        firmware->ClearTranscript();
+    }
+
+    template <class T = ui::Control>
+    T* Find(const std::string& name) const {
+        auto* control = dynamic_cast<T*>(window->FindControl(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    Bytes Commands() const {
+        Bytes commands;
+        for (const auto& report : firmware->Transcript()) {
+            commands.push_back(report[3]);
+        }
+        return commands;
+    }
+    Bytes Record() const { return firmware->ReadMemory(0, 46); }
+    Json::Value Profile() const { return CJsonFile().ReadJsonFile(mouse->ProfilePath())["Device"][0]; }
+    // The profile buttons sit in a menu that opens first.
+    ui::Control* ProfileButton(const std::string& name) {
+        if (!Find("profile_menu_layout")->IsVisible()) {
+            Find("profile_fun_spread_btn")->Click();
+        }
+        return Find(name);
+    }
+    // Types into an edit and leaves it, as a user does.
+    void Type(const std::string& name, const std::string& text) {
+        auto* edit = Find<ui::Edit>(name);
+        edit->SetFocus();
+        edit->SetText(text);
+        window->GetPaintManager().SetFocus(nullptr);
+    }
+
+    std::unique_ptr<MessageBoxes> boxes_;
+    std::shared_ptr<sim::Firmware> firmware;
+    CHalvenorMouseDevice* mouse = nullptr;
+    CDeviceProfileUI* panel = nullptr;
+};
+
+const Bytes kSettingsWrite{kBegin, kWriteMem, kWriteMem, kEnd};
+
+TEST_F(RoutesTest, ResolutionAndPollingChangesAreWrittenAtOnce) {
+    Connect();
+    auto* slider = Find<ui::Slider>("DPI_slider_1");
+    slider->BeginDrag();
+    slider->DragTo(61);
+    EXPECT_EQ(Find("DPI_edit_1")->GetText(), "6400") << "the edit follows the moving slider";
+    EXPECT_THAT(Commands(), IsEmpty()) << "nothing is written while the slider moves";
+    slider->EndDrag();
+    EXPECT_EQ(Commands(), kSettingsWrite);
+    EXPECT_EQ(Record()[15 + 1], 61);
+    EXPECT_EQ(Profile()["DPIStages"]["StageDPIs"][1]["StageDPIX"].asInt(), 61);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        size_t byte;
+        int value;
+    };
+    const std::vector<Case> cases = {
+        {"typed resolution", [&] { Type("DPI_edit_2", "6600"); }, 15 + 2, 62},
+        {"typed below the lowest", [&] { Type("DPI_edit_0", "50"); }, 15 + 0, 0},
+        {"typed above the highest", [&] { Type("DPI_edit_0", "20000"); }, 15 + 0, 91},
+        {"polling option", [&] { Find<ui::Option>("polling_rate_option_1")->Selected(true); }, 14, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        firmware->ClearTranscript();
+        c.act();
+        EXPECT_EQ(Commands(), kSettingsWrite);
+        EXPECT_EQ(Record()[c.byte], c.value);
+    }
+    EXPECT_TRUE(Find<ui::Option>("polling_rate_option_1")->IsSelected());
+    EXPECT_FALSE(Find<ui::Option>("polling_rate_option_3")->IsSelected());
+}
+
+TEST_F(RoutesTest, TheLastStageLeftOnCannotBeSwitchedOff) {
+    Connect();
+    for (int n = 0; n < 4; ++n) {
+        Find<ui::Option>("DPI_enable_check_" + std::to_string(n))->Selected(false);
+    }
+    EXPECT_EQ(mouse->Stages()[3].enabled, 0);
+    auto* last = Find<ui::Option>("DPI_enable_check_4");
+    EXPECT_FALSE(last->IsEnabled());
+    firmware->ClearTranscript();
+    last->Selected(false);  // as a keyboard toggle would, past the disabled look
+    EXPECT_TRUE(last->IsSelected()) << "the check shows the stage still on";
+    EXPECT_EQ(mouse->Stages()[4].enabled, 1);
+    EXPECT_THAT(Commands(), IsEmpty());
+}
+
+TEST_F(RoutesTest, PointerSettingsStayInTheProfile) {
+    Connect();
+    Find<ui::Slider>("pointer_speed_slider")->SetValueAsUser(15);
+    Find<ui::Option>("scrolls_page_check")->Selected(!Find<ui::Option>("scrolls_page_check")->IsSelected());
+    Find<ui::Slider>("double_click_slider")->SetValueAsUser(700);
+    EXPECT_THAT(Commands(), IsEmpty());
+    const auto words = mouse->PointerWords();
+    EXPECT_EQ(words[0], 700 | 15 << 16);
+    const Json::Value saved = Profile()["SystemStages"];
+    EXPECT_EQ(saved["MouseSpeed"].asInt(), 15);
+    EXPECT_EQ(saved["DoubleClickTime"].asInt(), 700);
+    EXPECT_EQ(saved["ScorllPage"].asInt() != 0, Find<ui::Option>("scrolls_page_check")->IsSelected());
+}
+
+TEST_F(RoutesTest, ProfilePickIsAppliedWholeAfterTheDelay) {
+    Connect();
+    ProfileButton("device_add_btn")->Click();
+    ASSERT_EQ(Find<ui::Combo>("device_profile_combo")->GetCount(), 2);
+    EXPECT_THAT(Commands(), IsEmpty()) << "adding a profile does not switch to it";
+
+    Find<ui::Combo>("device_profile_combo")->SelectItem(1);
+    loop.Advance(app::DeviceRoutes::kProfileSwitchDelayMs - 1);
+    EXPECT_THAT(Commands(), IsEmpty()) << "picking waits for the user to settle";
+    loop.Advance(1);
+    // Settings, the macro area's size (there are no macros to send), the key table.
+    EXPECT_THAT(Commands(),
+                ElementsAre(kBegin, kWriteMem, kWriteMem, kEnd, kInfo, kInfo, kBegin, kWriteKeys, kEnd));
+    EXPECT_EQ(panel->GetCurrentProfileId(), mouse->GetProfileBaseName());
+    EXPECT_EQ(mouse->ProfilePath().find(panel->GetCurrentProfileId()) != std::string::npos, true);
+    firmware->ClearTranscript();
+    loop.Advance(app::DeviceRoutes::kProfileSwitchDelayMs * 3);
+    EXPECT_THAT(Commands(), IsEmpty()) << "the timer fires once";
+}
+
+TEST_F(RoutesTest, DefaultsAndResetAskFirst) {
+    Connect();
+    Find<ui::Slider>("DPI_slider_0")->SetValueAsUser(40);
+    firmware->ClearTranscript();
+
+    boxes_->answers = {"cancel_btn"};
+    Find("default_btn")->Click();
+    EXPECT_THAT(Commands(), IsEmpty());
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    EXPECT_EQ(boxes_->shown[0], resources.GetText(app::kMessageRestoreDefaults).value());
+
+    boxes_->answers = {"confirm_btn"};
+    Find("default_btn")->Click();
+    EXPECT_THAT(Commands(), ElementsAre(kInfo, kBegin, kWriteKeys, kEnd, kBegin, kWriteMem, kWriteMem, kEnd));
+    EXPECT_EQ(Record()[15], 6) << "the shipped first stage";
+
+    Find<ui::Slider>("DPI_slider_0")->SetValueAsUser(40);
+    firmware->ClearTranscript();
+    boxes_->answers = {"confirm_btn"};
+    ProfileButton("device_reset_btn")->Click();
+    EXPECT_THAT(Commands(),
+                ElementsAre(kBegin, kWriteMem, kWriteMem, kEnd, kInfo, kInfo, kBegin, kWriteKeys, kEnd));
+    EXPECT_EQ(Record()[15], 6);
+    EXPECT_EQ(Profile()["DPIStages"]["StageDPIs"][0]["StageDPIX"].asInt(), 6);
+    EXPECT_TRUE(Find("device_select_layout")->IsEnabled());
+}
+
+TEST_F(RoutesTest, ImportTakesOnlyProfilesAndExportSaysWhenItCannotWrite) {
+    Connect();
+    const std::string notProfile = (dir_ / "other.json").string();
+    Json::Value other;
+    other["profilename"] = "x";  // no identifier
+    ASSERT_EQ(CJsonFile().WriteJsonFile(other, notProfile), 0);
+    desktop.openPath = notProfile;
+    ProfileButton("device_import_btn")->Click();
+    EXPECT_EQ(desktop.lastOptions.filters.at(0).first, "Profile Files(*.json)");
+    EXPECT_EQ(Find<ui::Combo>("device_profile_combo")->GetCount(), 1);
+    EXPECT_THAT(boxes_->shown, IsEmpty()) << "a file that is no profile is passed over silently";
+
+    const std::string exported = (dir_ / "exported.json").string();
+    desktop.savePath = exported;
+    ProfileButton("device_export_btn")->Click();
+    EXPECT_EQ(CJsonFile().ReadTextFile(exported), CJsonFile().ReadTextFile(mouse->ProfilePath()));
+
+    desktop.openPath = exported;
+    ProfileButton("device_import_btn")->Click();
+    EXPECT_EQ(Find<ui::Combo>("device_profile_combo")->GetCount(), 2);
+    EXPECT_THAT(boxes_->shown, IsEmpty());
+
+    desktop.savePath = (dir_ / "missing-folder" / "p.json").string();
+    boxes_->answers = {"confirm_btn"};
+    ProfileButton("device_export_btn")->Click();
+    EXPECT_EQ(boxes_->shown.size(), 1u) << "a profile that was not written is not passed over";
+
+    const int dialogs = desktop.dialogs;
+    desktop.openPath.reset();
+    ProfileButton("device_import_btn")->Click();
+    EXPECT_EQ(desktop.dialogs, dialogs + 1);
+    EXPECT_EQ(Find<ui::Combo>("device_profile_combo")->GetCount(), 2) << "a cancelled dialog does nothing";
+}
+
+TEST_F(RoutesTest, RenameToATakenNameIsRefusedWithAMessage) {
+    Connect();
+    ProfileButton("device_copy_btn")->Click();
+    auto* combo = Find<ui::Combo>("device_profile_combo");
+    ASSERT_EQ(combo->GetCount(), 2);
+    const std::string taken = combo->GetItemAt(1)->GetText();
+    Find<ui::Edit>("device_profile_name_edit")->SetText(taken);
+    boxes_->answers = {"confirm_btn"};
+    ProfileButton("device_profile_edit_save_btn")->Click();
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    EXPECT_EQ(boxes_->shown[0], resources.GetText(app::kMessageNameTaken).value());
+
+    Find<ui::Edit>("device_profile_name_edit")->SetText("Aim");
+    ProfileButton("device_profile_edit_save_btn")->Click();
+    EXPECT_EQ(combo->GetItemAt(combo->GetCurSel())->GetText(), "Aim");
+    EXPECT_EQ(boxes_->shown.size(), 1u);
+}
+
+TEST_F(RoutesTest, OptionTabSelectsItsPageAndOnlyItsTab) {
+    Connect();
+    Find<ui::Option>("macro_Op_tab")->Selected(true);
+    EXPECT_EQ(mouse->GetFunctionPage(), 3);
+    EXPECT_TRUE(Find<ui::Option>("macro_Op_tab")->IsSelected());
+    EXPECT_FALSE(Find<ui::Option>("system_Op_tab")->IsSelected()) << "not the tab after the chosen one";
+}
+
+TEST_F(RoutesTest, LightControlAndSleepDecideWhetherLightsArePresented) {
+    Connect();
+    ASSERT_TRUE(mouse->IsPresentEnabled());
+    const uint32_t lightControl = app::RegisterGuidMessages().lightControl;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool presented;
+    };
+    const std::vector<Step> steps = {
+        {"command off", [&] { window->HandleMessage(lightControl, 1, 0); }, false},
+        {"command 2 changes nothing", [&] { window->HandleMessage(lightControl, 1, 2); }, false},
+        {"command on", [&] { window->HandleMessage(lightControl, 1, 1); }, true},
+        {"suspend", [&] { window->HandleMessage(ui::kMsgPowerBroadcast, CMainWnd::kPowerSuspend); }, false},
+        {"resume", [&] { window->HandleMessage(ui::kMsgPowerBroadcast, CMainWnd::kPowerResume); }, true},
+        {"suspended while off",
+         [&] {
+             window->HandleMessage(lightControl, 1, 0);
+             window->HandleMessage(ui::kMsgPowerBroadcast, CMainWnd::kPowerSuspend);
+         },
+         false},
+        {"resumed while off", [&] { window->HandleMessage(ui::kMsgPowerBroadcast, CMainWnd::kPowerResume); },
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(mouse->IsPresentEnabled(), step.presented);
+    }
+}
+
+TEST_F(RoutesTest, WhileAsleepTheWindowTakesNoTimersButControlsStillWork) {
+    Connect();
+    window->HandleMessage(ui::kMsgPowerBroadcast, CMainWnd::kPowerSuspend);
+    ProfileButton("device_copy_btn")->Click();
+    Find<ui::Combo>("device_profile_combo")->SelectItem(1);
+    loop.Advance(app::DeviceRoutes::kProfileSwitchDelayMs);
+    EXPECT_THAT(Commands(), IsEmpty()) << "the profile timer waits for the system to wake";
+    Find<ui::Slider>("DPI_slider_2")->SetValueAsUser(33);
+    EXPECT_EQ(Commands(), kSettingsWrite) << "control notifications still arrive";
+
+    firmware->ClearTranscript();
+    window->HandleMessage(ui::kMsgPowerBroadcast, CMainWnd::kPowerResume);
+    loop.Advance(app::DeviceRoutes::kProfileSwitchDelayMs);
+    EXPECT_EQ(mouse->GetProfileBaseName(), panel->GetCurrentProfileId());
+    EXPECT_FALSE(Commands().empty());
+}
+
+TEST_F(RoutesTest, PlacementFollowsTheMonitorSize) {
+    Connect();
+    struct Case {
+        ui::Rect monitor;
+        int dpi;
+    };
+    for (const Case& c :
+         {Case{{0, 0, 1920, 1080}, 144}, Case{{0, 0, 1366, 768}, 96}, Case{{0, 0, 1500, 1200}, 96}}) {
+        SCOPED_TRACE(c.monitor.w);
+        window->SetMonitorRect(c.monitor);
+        window->HandleMessage(ui::kMsgDisplayChange);
+        EXPECT_EQ(window->GetDpi(), c.dpi);
+        const ui::Rect& r = window->GetWindowRect();
+        EXPECT_EQ(r.w, CMainWnd::kDesignWidth * c.dpi / 96);
+        EXPECT_EQ(r.x, (c.monitor.w - r.w) / 2);
+        EXPECT_TRUE(window->IsVisible());
+    }
+}
+
+TEST_F(RoutesTest, EachEntryHasAHiddenPowerPanel) {
+    Connect();
+    auto* power = dynamic_cast<CMpDevicePowerUI*>(Find<ui::TabLayout>("device_power_switch")->GetItemAt(0));
+    ASSERT_NE(power, nullptr);
+    EXPECT_EQ(list->Entry(0)->GetPowerPageIndex(), 0);
+    EXPECT_EQ(power->GetKind(), 2);
+    EXPECT_FALSE(power->FindSubControl("device_power_Layout")->IsVisible()) << "no kind reports its power";
+}
+
+TEST_F(RoutesTest, OldFirmwareDeclinedEndsTheProgramAndAcceptedGoesOn) {
+    sim::DeviceSpec spec = sim::MakeDeviceSpec(DeviceKind::Mouse);
+    spec.attributes.versionNumber = 0x0100;
+    boxes_->answers = {"confirm_btn", "confirm_btn"};
+    Connect(spec);
+    ASSERT_EQ(boxes_->shown.size(), 2u);
+    EXPECT_EQ(boxes_->shown[0], resources.GetText(app::kMessageFirmwareTooOld).value());
+    EXPECT_EQ(boxes_->shown[1], resources.GetText(app::kMessageUpdaterMissing).value());
+    EXPECT_FALSE(window->IsDestroyed());
+    EXPECT_EQ(Find("DPI_edit_3")->GetText(), "6400") << "the connection went on";
+
+    firmware->Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return list->LinkedCount() == 0; }));
+    boxes_->answers = {"cancel_btn"};
+    firmware->Replug();
+    ASSERT_TRUE(PumpUntil([&] { return list->LinkedCount() == 1; }));
+    loop.Advance(panels::kRefreshDelayMs);
+    loop.RunUntilIdle();
+    EXPECT_TRUE(window->IsDestroyed()) << "declining the update ends the program";
+}
+
+}  // namespace
