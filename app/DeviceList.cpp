@@ -391,6 +391,31 @@ void DeviceList::SetPresentEnabled(bool on) {
             device->SetPresentEnabled(on);
         }
     }
+    PreviewConditionsChanged();
+}
+
+void DeviceList::SetDisplayEnabled(bool on) {
+    for (ListIndex list : {kKeyboards, kMice, kMousePads}) {
+        for (CHalvenorUSBDevice* device : devices_[list]) {
+            device->SetDisplayEnabled(on);
+        }
+    }
+    PreviewConditionsChanged();
+}
+
+// A picture that stopped for a flag starts again once the flags allow it.
+void DeviceList::PreviewConditionsChanged() {
+    for (int i = 0; i < EntryCount(); ++i) {
+        Entry(i)->PreviewConditionsChanged();
+    }
+}
+
+void DeviceList::RebuildKeyInfo() {
+    for (CHalvenorUSBDevice* device : devices_[kMice]) {
+        if (auto* mouse = dynamic_cast<CHalvenorMouseDevice*>(device)) {
+            mouse->RebuildKeyInfo();
+        }
+    }
 }
 
 void DeviceList::ForEachDevice(const std::function<void(CHalvenorUSBDevice&)>& run) {

@@ -59,6 +59,10 @@ class DeviceList {
     void RefreshNoDeviceLink();
     // Whether the devices present their light frames (the light-control flag, suspend and resume).
     void SetPresentEnabled(bool on);
+    // Whether the window is in use (active or under the pointer): the pictures animate only then.
+    void SetDisplayEnabled(bool on);
+    // After a language change: the texts the devices made themselves.
+    void RebuildKeyInfo();
 
   private:
     static CHalvenorUSBDevice* NotificationPartner(std::vector<CHalvenorUSBDevice*>& list,
@@ -71,6 +75,7 @@ class DeviceList {
     int EntryOf(const CHalvenorUSBDevice* device) const;
     void SelectPage(const CDeviceOptionUI& entry);
     void ForEachDevice(const std::function<void(CHalvenorUSBDevice&)>& run);
+    void PreviewConditionsChanged();
 
     ui::WindowBase& window_;
     std::shared_ptr<IHidBus> bus_;

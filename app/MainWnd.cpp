@@ -174,6 +174,14 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
         handled = true;
     } else if (message == ui::kMsgPowerBroadcast) {
         OnPowerBroadcast(wParam);
+    } else if (message == ui::kMsgActivate) {
+        active_ = wParam != 0;
+        SetHovered(active_);
+    } else if (message == ui::kMsgMouseLeave || message == ui::kMsgMouseHover) {
+        diag::Write(message == ui::kMsgMouseLeave ? "鼠标移出" : "鼠标移入");
+        if (!active_) {
+            SetHovered(message == ui::kMsgMouseHover);
+        }
     } else if (powerOn_) {
         handled = HandleAwakeMessage(message, wParam, lParam);
     }
@@ -183,6 +191,11 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
 bool CMainWnd::HandleAwakeMessage(uint32_t message, uintptr_t wParam, intptr_t) {
     if (message == kMsgSlotConnected || message == kMsgSlotDisconnected) {
         OnSlotMessage(message, wParam);
+    } else if (message == app::kMsgLanguageChanged) {
+        language_->ApplyLanguage(static_cast<int>(wParam), {about_});
+        if (deviceList_) {
+            deviceList_->RebuildKeyInfo();
+        }
     } else if (message == ui::kMsgDisplayChange) {
         diag::Write("显示器分辨率发生变化");
         displayChanged_ = true;
@@ -209,6 +222,13 @@ bool CMainWnd::HandleAwakeMessage(uint32_t message, uintptr_t wParam, intptr_t) 
         }
     }
     return false;
+}
+
+void CMainWnd::SetHovered(bool hovered) {
+    hovered_ = hovered;
+    if (deviceList_) {
+        deviceList_->SetDisplayEnabled(hovered);
+    }
 }
 
 void CMainWnd::OnPowerBroadcast(uintptr_t event) {

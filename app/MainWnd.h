@@ -52,6 +52,7 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     bool IsLightControl() const { return lightControl_ != 0; }
     bool IsPowerOn() const { return powerOn_; }
     int GetDpi() const { return dpi_; }
+    int GetLanguageIndex() const { return language_ ? language_->GetCurrentIndex() : -1; }
 
     // Where the device list looks for devices; before Create. Without it the environment decides.
     void UseDeviceBus(app::DeviceBus bus) { deviceBus_ = std::move(bus); }
@@ -88,6 +89,8 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     void StartDeviceList();
     void OnSlotMessage(uint32_t message, uintptr_t slot);
     void OnPowerBroadcast(uintptr_t event);
+    // The device pictures animate while the window is active or under the pointer.
+    void SetHovered(bool hovered);
     void ToggleLightControl();
     void SetLightControl(int value);
     bool HandleClick(const ui::Notification& notification);
@@ -121,6 +124,10 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     ui::WindowBase* about_ = nullptr;  // while the About window runs
     int lightControl_ = 1;
     bool powerOn_ = true;
+    // Until the desktop says otherwise the window counts as in use: a desktop that reports no activation
+    // would otherwise never show a light.
+    bool active_ = true;
+    bool hovered_ = true;
     int dpi_ = 96;
     bool displayChanged_ = false;
     bool placing_ = false;

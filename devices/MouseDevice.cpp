@@ -208,6 +208,10 @@ void CHalvenorMouseDevice::RefreshPanels() {
     MouseStageControls controls(*this);
     controls.ShowStages(stages_, activeStage_);
     controls.ShowPointer(system_);
+    RebuildKeyInfo();
+}
+
+void CHalvenorMouseDevice::RebuildKeyInfo() {
     std::vector<std::string> macroNames;
     for (const macro::MacroEntry& entry : macro::MacroStore(UserFolder()).ReadList()) {
         macroNames.push_back(entry.name);

@@ -56,6 +56,8 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     void RefreshStatus() override;
     void LoadProfile() override;
     void RefreshPanels() override;
+    // The key information list and the tooltips of the picture, in the current language.
+    void RebuildKeyInfo();
     void ApplyLightSettings() override;
     void RepairKeyAssignments() override;
     void RestoreDefaults() override;

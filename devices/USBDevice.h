@@ -128,7 +128,8 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
     void SetSelectorEntry(CDeviceOptionUI* entry) override;
     bool IsCommandChannelOpen() const override { return command_.IsOpen(); }
     int GetPowerParameter() const override { return powerParameter_; }
-    bool IsDisplayEnabled() const override { return displayEnabled_; }
+    // The picture shows light frames only while the window is in use and this program drives the lights.
+    bool IsDisplayEnabled() const override { return displayEnabled_ && presentEnabled_; }
     // Also puts the newest frame onto the picture's light buttons: the entry asks on the UI thread
     // right before it redraws the picture.
     uint64_t GetFrameSerial() const override;

@@ -6,6 +6,7 @@
 
 #include "app/MessageKeys.h"
 #include "panels/DeviceProfileUI.h"
+#include "panels/KeyButtons.h"
 #include "panels/MpDevicePowerUI.h"
 #include "profiles/JsonFile.h"
 #include "sim/DeviceSpec.h"
@@ -317,6 +318,29 @@ TEST_F(RoutesTest, LightControlAndSleepDecideWhetherLightsArePresented) {
     }
 }
 
+TEST_F(RoutesTest, PicturesAnimateWhileTheWindowIsActiveOrUnderThePointer) {
+    Connect();
+    ASSERT_TRUE(mouse->IsDisplayEnabled()) << "in use until the desktop says otherwise";
+    struct Step {
+        uint32_t message;
+        uintptr_t wParam;
+        bool shown;
+    };
+    const std::vector<Step> steps = {
+        {ui::kMsgActivate, 0, false}, {ui::kMsgMouseHover, 0, true}, {ui::kMsgMouseLeave, 0, false},
+        {ui::kMsgActivate, 1, true},  {ui::kMsgMouseLeave, 0, true},  // active: the pointer does not matter
+        {ui::kMsgActivate, 0, false},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        window->HandleMessage(steps[i].message, steps[i].wParam);
+        EXPECT_EQ(mouse->IsDisplayEnabled(), steps[i].shown);
+    }
+    window->HandleMessage(ui::kMsgActivate, 1);
+    window->HandleMessage(app::RegisterGuidMessages().lightControl, 1, 0);
+    EXPECT_FALSE(mouse->IsDisplayEnabled()) << "no frames while another program drives the lights";
+}
+
 TEST_F(RoutesTest, WhileAsleepTheWindowTakesNoTimersButControlsStillWork) {
     Connect();
     window->HandleMessage(ui::kMsgPowerBroadcast, CMainWnd::kPowerSuspend);
@@ -332,6 +356,20 @@ TEST_F(RoutesTest, WhileAsleepTheWindowTakesNoTimersButControlsStillWork) {
     loop.Advance(app::DeviceRoutes::kProfileSwitchDelayMs);
     EXPECT_EQ(mouse->GetProfileBaseName(), panel->GetCurrentProfileId());
     EXPECT_FALSE(Commands().empty());
+}
+
+TEST_F(RoutesTest, LanguageChangeRenamesTheKeysOfThePicture) {
+    Connect();
+    auto* row = dynamic_cast<ui::Container*>(Find<ui::List>("device_setkeyinfo_list")->GetItemAt(5));
+    ASSERT_NE(row, nullptr);
+    const std::string before = row->GetItemAt(0)->GetText();
+    const int other = 1 - window->GetLanguageIndex();
+    window->HandleMessage(app::kMsgLanguageChanged, static_cast<uintptr_t>(other));
+    EXPECT_EQ(window->GetLanguageIndex(), other);
+    const std::string after = row->GetItemAt(0)->GetText();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, resources.GetText("mouse_key_DPI_add").value());
+    EXPECT_EQ(mouse->GetKeyButton(5)->GetToolTip(), after);
 }
 
 TEST_F(RoutesTest, PlacementFollowsTheMonitorSize) {

@@ -53,6 +53,7 @@ WindowFrame::WindowFrame(WindowBase& window, QWidget& host) : QObject(&host), wi
 void WindowFrame::Detach() {
     window_ = nullptr;
     QObject::disconnect(dpiConnection_);
+    QObject::disconnect(sizeConnection_);
     if (tracked_) {
         QObject::disconnect(tracked_, nullptr, this, nullptr);
     }
@@ -97,6 +98,17 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Show:
             TrackScreen();
             break;
+        // Whether the user is at the window: what keeps its animations going.
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            window_->PostMessage(kMsgActivate, event->type() == QEvent::WindowActivate ? 1 : 0, 0);
+            break;
+        case QEvent::Enter:
+            window_->PostMessage(kMsgMouseHover, 0, 0);
+            break;
+        case QEvent::Leave:
+            window_->PostMessage(kMsgMouseLeave, 0, 0);
+            break;
         default:
             break;
     }
@@ -124,8 +136,17 @@ void WindowFrame::ScreenChanged(QScreen* screen) {
     if (screen == nullptr || window_ == nullptr) {
         return;
     }
+    QObject::disconnect(sizeConnection_);
     dpiConnection_ = QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, this,
                                       [this, screen] { ScreenChanged(screen); });
+    // A new resolution of the same screen: the window lays itself out for the new size.
+    sizeConnection_ = QObject::connect(screen, &QScreen::geometryChanged, this, [this, screen] {
+        const QRect area = screen->availableGeometry();
+        if (window_ != nullptr) {
+            window_->SetMonitorRect({area.x(), area.y(), area.width(), area.height()});
+            window_->PostMessage(kMsgDisplayChange, 0, 0);
+        }
+    });
     const QRect area = screen->availableGeometry();
     window_->SetMonitorRect({area.x(), area.y(), area.width(), area.height()});
     const int dpi = ScreenDpi(screen);

@@ -44,6 +44,7 @@ class WindowFrame : public QObject {
     int screenDpi_ = 0;
     QPointer<QWindow> tracked_;
     QMetaObject::Connection dpiConnection_;
+    QMetaObject::Connection sizeConnection_;
 };
 
 }  // namespace ui::qt
