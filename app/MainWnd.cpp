@@ -16,6 +16,7 @@
 #include "ui/Names.h"
 #include "ui/ResourceManager.h"
 #include "update/UpdateProducts.h"
+#include "update/UpdateSettings.h"
 
 namespace {
 
@@ -172,6 +173,10 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
     } else if (message == ui::kMsgDestroy) {
         OnDestroy();
         handled = true;
+    } else if (message == app::kMsgBuildUpdateList) {
+        // Answered also while the system sleeps: the worker waits for it.
+        handled = true;
+        return app::AnswerUpdateQueryList(lParam, deviceList_.get());
     } else if (message == ui::kMsgPowerBroadcast) {
         OnPowerBroadcast(wParam);
     } else if (message == ui::kMsgActivate) {
@@ -191,6 +196,11 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
 bool CMainWnd::HandleAwakeMessage(uint32_t message, uintptr_t wParam, intptr_t) {
     if (message == kMsgSlotConnected || message == kMsgSlotDisconnected) {
         OnSlotMessage(message, wParam);
+    } else if (message == app::kMsgUpdateFound || message == app::kMsgClearUpdateBadge) {
+        if (ui::Control* settings = titleButtons_[8]) {
+            settings->SetImage("foreimage",
+                               message == app::kMsgUpdateFound ? std::string(app::kUpdateBadgeImage) : "");
+        }
     } else if (message == app::kMsgLanguageChanged) {
         language_->ApplyLanguage(static_cast<int>(wParam), {about_});
         if (deviceList_) {
@@ -323,6 +333,15 @@ void CMainWnd::StartDeviceList() {
         };
         scanner_->Run(stop, events);
     });
+    updateChecker_ = app::UpdateChecker::FromSettings(
+        update::LoadUpdateSettings(folders::UserFolder()),
+        {[this](std::stop_token stop) { return app::RequestUpdateQueryList(*this, stop); },
+         [this](const app::UpdateChecker::Found&) {
+             PostMessage(app::kMsgUpdateFound);
+             PostMessage(app::kMsgOpenSettings);
+         },
+         [this] { PostMessage(app::kMsgClearUpdateBadge); }});
+    workers_.Start(app::kUpdateWorkerSlot, [this](std::stop_token stop) { updateChecker_->Run(stop); });
 }
 
 void CMainWnd::OnSlotMessage(uint32_t message, uintptr_t slot) {

@@ -14,6 +14,7 @@
 #include "app/DeviceScanner.h"
 #include "app/LanguageManager.h"
 #include "app/StartupMessages.h"
+#include "app/UpdateCheck.h"
 #include "app/WorkerSlots.h"
 #include "devices/MouseDevice.h"
 #include "ui/Desktop.h"
@@ -139,6 +140,7 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     std::optional<app::DeviceBus> deviceBus_;
     std::unique_ptr<app::DeviceScanner> scanner_;
     std::unique_ptr<app::DeviceList> deviceList_;
+    std::unique_ptr<app::UpdateChecker> updateChecker_;
     // Last: stopped before the scanner and the device pages it reaches go.
     app::WorkerSlots workers_;
 };

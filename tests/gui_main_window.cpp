@@ -122,13 +122,20 @@ TEST_F(WithNotificationArea, StartAndSigtermWriteTheirDiagnostics) {
     EXPECT_EQ(diag.rfind("软件标示：" + std::to_string(0xC000 + 19) + "\n", 0), 0u) << diag;
     const size_t destroyed = diag.find("退出测试\n");
     ASSERT_NE(destroyed, std::string::npos) << diag;
-    // Slot 0 is the device scan: it ends on the stop and is found finished; the others are empty.
-    std::string slots = "抓取设备线程设定退出\n所有对象处于激发状态\n";
-    for (int i = 1; i < 20; ++i) {
-        slots += "错误\n" + std::to_string(i) + "\n";
+    // Slot 0 is the device scan and slot 2 the update check: each ends on the stop (saying so from its own
+    // thread, so at any point of the list) and is found finished; the others are empty.
+    std::string rest = diag.substr(destroyed + std::string("退出测试\n").size());
+    for (const std::string line : {"抓取设备线程设定退出\n", "获取更新线程退出\n"}) {
+        const size_t at = rest.find(line);
+        ASSERT_NE(at, std::string::npos) << line << rest;
+        rest.erase(at, line.size());
     }
-    EXPECT_EQ(diag.substr(destroyed + std::string("退出测试\n").size()), slots)
-        << "every slot is waited for, in order, after the window went";
+    std::string slots;
+    for (int i = 0; i < 20; ++i) {
+        slots +=
+            i == 0 || i == 2 ? std::string("所有对象处于激发状态\n") : "错误\n" + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(rest, slots) << "every slot is waited for, in order, after the window went";
 }
 
 TEST_F(WithoutNotificationArea, ClosingMinimisesAndTheWindowComesBack) {
