@@ -14,17 +14,20 @@
 #include "app/MainWnd.h"
 #include "app/ProgramOptions.h"
 #include "app/QuitSignals.h"
+#include "app/SimControl.h"
 #include "app/StartupMessages.h"
 #include "device/WireTrace.h"
 #include "panels/CustomControls.h"
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
 #include "platform/linux/SingleInstance.h"
+#include "sim/SimRequest.h"
 #include "ui/Desktop.h"
 #include "ui/Messages.h"
 #include "ui/ResourceManager.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtEventLoop.h"
+#include "ui/qt/SleepWatch.h"
 
 namespace {
 
@@ -109,10 +112,24 @@ int main(int argc, char** argv) {
         QIcon(QString::fromStdString(folders::DataFolder() + "icons/mousesorvek.svg")));
 
     std::unique_ptr<ui::WindowBase> window;
+    // The device list's bus, which "mousesorvekctl sim" plays from outside when it is simulated.
+    app::SimControl simControl(nullptr);
     if (options->gallery) {
         window = std::make_unique<GalleryWnd>();
     } else {
-        window = std::make_unique<CMainWnd>(desktop);
+        app::DeviceBus bus = app::DeviceBusFromEnvironment(error);
+        if (!error.empty()) {
+            diag::Write(error);
+        }
+        simControl = app::SimControl(bus.bus);
+        auto mainWindow = std::make_unique<CMainWnd>(desktop);
+        mainWindow->UseDeviceBus(std::move(bus));
+        window = std::move(mainWindow);
+    }
+    if (instance) {
+        instance->SetRequestHandler(sim::kSimRequestName, [&](const std::vector<std::string>& args) {
+            return simControl.Handle(args);
+        });
     }
     if (!window->Create(loop, resources)) {
         ui::SetWindowPresenter(nullptr);
@@ -144,6 +161,14 @@ int main(int argc, char** argv) {
             }
         }));
     }
+
+    // The system's sleep and wake-up reach the window as the power broadcast.
+    ui::qt::SleepWatch sleepWatch(QDBusConnection::systemBus(), [&](bool sleeping) {
+        if (!window->IsDestroyed()) {
+            window->PostMessage(ui::kMsgPowerBroadcast,
+                                sleeping ? CMainWnd::kPowerSuspend : CMainWnd::kPowerResume);
+        }
+    });
 
     // The main window quits the loop when it goes; the gallery simply ends with its window.
     loop.RunUntil([&] { return window->IsDestroyed(); });

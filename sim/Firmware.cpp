@@ -288,14 +288,17 @@ void Firmware::Send(uint8_t interfaceNumber, const std::vector<std::vector<uint8
     }
 }
 
-bool Firmware::PressResolutionButton() {
+bool Firmware::PressResolutionButton(uint8_t* stage) {
     {
         std::lock_guard lock(mutex_);
         if (!plugged_ || spec_.stageCount == 0) {
             return false;
         }
-        uint8_t& stage = memory_[ActiveRecordAddress() + spec_.activeStageOffset];
-        stage = stage + 1 < spec_.stageCount ? stage + 1 : 0;
+        uint8_t& active = memory_[ActiveRecordAddress() + spec_.activeStageOffset];
+        active = active + 1 < spec_.stageCount ? active + 1 : 0;
+        if (stage != nullptr) {
+            *stage = active;
+        }
     }
     if (spec_.hasNotifications) {
         Send(spec_.commandInterface, ConsumerReports({kUsageSettingsChanged, 0}));
@@ -353,20 +356,28 @@ void Firmware::NotifyPlugChange() {
     }
 }
 
-void Firmware::Unplug() {
+bool Firmware::Unplug() {
     {
         std::lock_guard lock(mutex_);
+        if (!plugged_) {
+            return false;
+        }
         plugged_ = false;
     }
     NotifyPlugChange();
+    return true;
 }
 
-void Firmware::Replug() {
+bool Firmware::Replug() {
     {
         std::lock_guard lock(mutex_);
+        if (plugged_) {
+            return false;
+        }
         plugged_ = true;
     }
     NotifyPlugChange();
+    return true;
 }
 
 bool Firmware::IsPlugged() const {

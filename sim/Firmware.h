@@ -81,8 +81,10 @@ class Firmware {
 
     // Device-side actions. Each returns false (and does nothing) when the kind has no such control or
     // the device is unplugged.
-    // Mouse: the active profile's active resolution stage moves on (4 wraps to 0); sends 0x401.
-    bool PressResolutionButton();
+    // Mouse: the active profile's active resolution stage moves on (4 wraps to 0); sends 0x401. The
+    // stage it moved to goes to `stage` when given. Every stage takes its turn: which stages are
+    // enabled is kept in the profile only and never reaches the device.
+    bool PressResolutionButton(uint8_t* stage = nullptr);
     // Any kind: the active record's light mode moves on (wrapping); sends 0x401 where the kind has a
     // notification collection.
     bool PressModeButton();
@@ -91,9 +93,9 @@ class Firmware {
     // A consumer usage report followed by its release (usage 0).
     bool SendNotification(uint16_t usage);
 
-    // Plug state; memory survives an unplug.
-    void Unplug();
-    void Replug();
+    // Plug state; memory survives an unplug. False (and nothing done) when already in that state.
+    bool Unplug();
+    bool Replug();
     bool IsPlugged() const;
 
     void InjectFault(const Fault& fault);

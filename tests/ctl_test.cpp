@@ -80,6 +80,14 @@ TEST_F(CtlBinaryTest, BadArgumentsSendNothingAndSayWhy) {
         {"--virtual mouse,trackball info", 2, "trackball"},
         {"--virtual mouse --device 1 info", 1, "no device 1"},
         {"info", 1, "no supported device found"},
+        {"sim", 2, "sim needs a subcommand"},
+        {"sim frob mouse", 2, "unknown sim subcommand 'frob'"},
+        {"sim unplug", 2, "sim unplug takes KIND"},
+        {"sim read-mem mouse 0", 2, "sim read-mem takes KIND ADDR LEN"},
+        {"sim read-mem mouse 12x 1", 2, "bad address '12x'"},
+        {"sim read-mem mouse 0 -1", 2, "bad length '-1'"},
+        {"sim unplug toaster", 2, "unknown device kind 'toaster'"},
+        {"sim unplug mouse,keyboard", 2, "not one device kind"},
     };
     for (const auto& c : cases) {
         fs::remove(trace_);

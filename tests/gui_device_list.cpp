@@ -15,21 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 using guitest::ReadFile;
 using guitest::Screenshot;
+using guitest::ShareDiffering;
 using guitest::WaitUntil;
 using guitest::XSession;
 using namespace std::chrono_literals;
-
-// The share of pixels that differ between two pictures of the same size.
-double ShareDiffering(const Screenshot& a, const Screenshot& b) {
-    if (a.rgb.empty() || a.rgb.size() != b.rgb.size()) {
-        return 1.0;
-    }
-    size_t differing = 0;
-    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
-        differing += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
-    }
-    return static_cast<double>(differing) / static_cast<double>(a.rgb.size() / 3);
-}
 
 class DeviceListGuiTest : public testing::Test {
   protected:

@@ -195,6 +195,18 @@ struct Screenshot {
     }
 };
 
+// The share of pixels that differ between two pictures of the same size (all of them for any other two).
+inline double ShareDiffering(const Screenshot& a, const Screenshot& b) {
+    if (a.rgb.empty() || a.rgb.size() != b.rgb.size()) {
+        return 1.0;
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
+        differing += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    }
+    return static_cast<double>(differing) / static_cast<double>(a.rgb.size() / 3);
+}
+
 // A binary PPM (P6) as xwdtopnm writes it; empty when it is not one.
 inline Screenshot ReadPpm(const std::string& data) {
     Screenshot shot;

@@ -1,15 +1,19 @@
 // One program per user: the lock, the socket that carries messages by registered name, recovery after a
 // crash, and the private folder used where the session has no runtime folder.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/SingleInstance.h"
@@ -70,6 +74,113 @@ TEST(InstanceServerTest, SecondStartFindsTheFirstAndReachesIt) {
     first.reset();
     EXPECT_FALSE(platform::SendInstanceMessage(folder, {"late", 0, 0}, &error)) << "no instance, no delivery";
     EXPECT_NE(platform::InstanceServer::Start(folder, &running), nullptr);
+}
+
+// A client of the socket made by hand, for what the library's clients never send.
+int ConnectRaw(const std::string& folder) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder + "/mousesorvek.sock";
+    path.copy(address.sun_path, path.size());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Serves clients until `done` is ready, collecting the messages.
+std::vector<platform::InstanceMessage> Serve(platform::InstanceServer& server, std::future<void>& done,
+                                             int timeoutMs = 200) {
+    std::vector<platform::InstanceMessage> messages;
+    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        pollfd p{server.ListenFd(), POLLIN, 0};
+        if (poll(&p, 1, 10) == 1) {
+            if (auto message = server.AcceptOne(timeoutMs)) {
+                messages.push_back(*message);
+            }
+        }
+    }
+    return messages;
+}
+
+TEST(InstanceMessageTest, RequestsAreWordsOfPrintableCharacters) {
+    EXPECT_EQ(platform::FormatInstanceRequest({"Ask", "read-mem", "0x10"}), "Ask read-mem 0x10\n");
+    EXPECT_EQ(platform::ParseInstanceRequest("Ask read-mem 0x10\n"),
+              (std::vector<std::string>{"Ask", "read-mem", "0x10"}));
+    EXPECT_EQ(platform::ParseInstanceRequest("Ask\n"), std::vector<std::string>{"Ask"});
+    for (const std::string& bad :
+         std::vector<std::string>{"", "\n", "Ask", "Ask  a\n", "Ask a \n", " Ask\n", "Ask\ta\n", "Ask a\n\n",
+                                  "Ask \x7f\n", "Ask " + std::string(300, 'a') + "\n"}) {
+        EXPECT_EQ(platform::ParseInstanceRequest(bad), std::nullopt) << bad;
+    }
+}
+
+TEST(InstanceServerTest, RequestsGetOneAnswerAndMessagesStillArrive) {
+    const std::string folder = FreshFolder("instance_request").string();
+    auto server = platform::InstanceServer::Start(folder, nullptr);
+    ASSERT_NE(server, nullptr);
+    std::vector<std::vector<std::string>> asked;
+    server->SetRequestHandler("Ask", [&](const std::vector<std::string>& args) {
+        asked.push_back(args);
+        return args.empty() ? std::string("two\nlines") : "got " + args.back();
+    });
+
+    std::string errors;
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::vector<std::optional<std::string>> replies;
+    std::thread client([&] {
+        std::string error;
+        replies.push_back(platform::RequestInstanceReply(folder, {"Ask", "x", "0x10"}, &error));
+        replies.push_back(platform::RequestInstanceReply(folder, {"Ask"}, &error));
+        // Another name is an old one-line message, which gets no answer.
+        EXPECT_TRUE(platform::SendInstanceMessage(folder, {"MouseSorvek_test", 0, 1}, &error)) << error;
+        replies.push_back(platform::RequestInstanceReply(folder, {"Other", "x"}, &error));
+        errors += error;
+        // A request the handler cannot take is not answered; nothing else is disturbed.
+        const int raw = ConnectRaw(folder);
+        EXPECT_EQ(write(raw, "Ask  x\n", 7), 7);
+        char c = 0;
+        EXPECT_EQ(read(raw, &c, 1), 0) << "closed without an answer";
+        close(raw);
+        EXPECT_FALSE(platform::RequestInstanceReply(folder, {"Ask", "has space"}, &error));
+        finished.set_value();
+    });
+    const auto messages = Serve(*server, done);
+    client.join();
+
+    EXPECT_EQ(replies, (std::vector<std::optional<std::string>>{"got 0x10", "two lines", std::nullopt}));
+    EXPECT_NE(errors.find("without an answer"), std::string::npos) << errors;
+    EXPECT_EQ(asked, (std::vector<std::vector<std::string>>{{"x", "0x10"}, {}}));
+    EXPECT_EQ(messages, (std::vector<platform::InstanceMessage>{{"MouseSorvek_test", 0, 1}}));
+
+    server.reset();
+    std::string error;
+    EXPECT_EQ(platform::RequestInstanceReply(folder, {"Ask", "x"}, &error), std::nullopt);
+    EXPECT_NE(error.find("cannot reach"), std::string::npos) << error;
+}
+
+TEST(InstanceServerTest, ASlowClientHoldsTheServerNoLongerThanItsTimeout) {
+    const std::string folder = FreshFolder("instance_slow").string();
+    auto server = platform::InstanceServer::Start(folder, nullptr);
+    ASSERT_NE(server, nullptr);
+    // One byte every 20 ms: each alone comes well within the timeout, the whole line takes far longer.
+    std::thread client([&] {
+        const int fd = ConnectRaw(folder);
+        for (char c : std::string("Trickle 0 1\n")) {
+            if (send(fd, &c, 1, MSG_NOSIGNAL) != 1) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        close(fd);
+    });
+    pollfd p{server->ListenFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    EXPECT_EQ(server->AcceptOne(60), std::nullopt) << "the line was read past the timeout";
+    client.join();
 }
 
 TEST(InstanceServerTest, AnInstanceThatCrashedDoesNotBlockTheNextStart) {

@@ -229,6 +229,16 @@ TEST(SimDeviceControlsTest, DeviceSideChangesUpdateMemoryAndNotify) {
          2,
          {{3, 0x01, 0x04}, {3, 0, 0}}},
         {"last stage wraps", DeviceKind::Mouse, {{19, 4}}, resolution, 19, 0, {{3, 0x01, 0x04}, {3, 0, 0}}},
+        {"the stage pressed to is told",
+         DeviceKind::Mouse,
+         {{19, 2}},
+         [](sim::Firmware& f) {
+             uint8_t stage = 0;
+             return f.PressResolutionButton(&stage) && stage == 3;
+         },
+         19,
+         3,
+         {{3, 0x01, 0x04}, {3, 0, 0}}},
         {"pad mode wraps", DeviceKind::MousePad, {{1, 8}}, mode, 1, 0, {{3, 0x01, 0x04}, {3, 0, 0}}},
         {"pad mode of active record", DeviceKind::MousePad, {}, mode, 1, 1, {{3, 0x01, 0x04}, {3, 0, 0}}},
         {"keyboard mode", DeviceKind::Keyboard, {{0, 1}}, mode, 25 + 1, 2, {{3, 0x01, 0x04}, {3, 0, 0}}},
@@ -399,7 +409,8 @@ TEST_F(SimBusTest, AbortWakesAWaitingReadAndFailsEveryLaterCall) {
 TEST_F(SimBusTest, UnpluggedDeviceVanishesAndComesBackWithItsMemory) {
     ASSERT_EQ(Send(*command_, Request(0x06, 2, 0x300, {0x12, 0x34})), HidIoStatus::Ok);
     ASSERT_EQ(Send(*command_, Request(0xAA)), HidIoStatus::Ok);  // a reply left unread
-    mouse_->Unplug();
+    ASSERT_TRUE(mouse_->Unplug());
+    EXPECT_FALSE(mouse_->Unplug()) << "already unplugged";
 
     std::vector<std::string> paths;
     bus_->EnumeratePaths(paths);
@@ -409,7 +420,8 @@ TEST_F(SimBusTest, UnpluggedDeviceVanishesAndComesBackWithItsMemory) {
     EXPECT_EQ(Send(*command_, Request(0xAA)), HidIoStatus::Failed);
     EXPECT_FALSE(mouse_->PressResolutionButton());
 
-    mouse_->Replug();
+    ASSERT_TRUE(mouse_->Replug());
+    EXPECT_FALSE(mouse_->Replug()) << "already plugged in";
     bus_->EnumeratePaths(paths);
     EXPECT_EQ(paths, bus_->PathsOf(0));
     EXPECT_EQ(Receive(*command_).status, HidIoStatus::Failed);  // channels of before stay dead

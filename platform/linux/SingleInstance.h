@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,10 +21,17 @@ struct InstanceMessage {
 };
 
 inline constexpr size_t kMaxInstanceMessageBytes = 256;
+inline constexpr size_t kMaxInstanceReplyBytes = 65536;
 
 std::string FormatInstanceMessage(const InstanceMessage& message);
 // Nothing for anything but one well-formed line.
 std::optional<InstanceMessage> ParseInstanceMessage(std::string_view line);
+
+// A request that gets an answer: one line of words separated by single spaces, each printable ASCII
+// without spaces, the first a name the server has a handler for; at most kMaxInstanceMessageBytes.
+std::string FormatInstanceRequest(const std::vector<std::string>& words);
+// Nothing for anything but one well-formed line.
+std::optional<std::vector<std::string>> ParseInstanceRequest(std::string_view line);
 
 // Where the lock and the socket live: $XDG_RUNTIME_DIR when set, else a private folder of the user's
 // (BASE/mousesorvek-UID, made with mode 0700). A folder that is a link, someone else's or open to others
@@ -41,10 +51,16 @@ class InstanceServer {
     static std::unique_ptr<InstanceServer> Start(const std::string& folder, bool* alreadyRunning,
                                                  std::string* error = nullptr);
 
+    // Gets the words after the name; returns the one answer line (a newline in it becomes a space).
+    using RequestHandler = std::function<std::string(const std::vector<std::string>& args)>;
+    // From now on a line that starts with `name` is a request: the handler runs inside AcceptOne.
+    void SetRequestHandler(const std::string& name, RequestHandler handler);
+
     // Readable when a client waits: for the program's loop to watch.
     int ListenFd() const { return listenFd_; }
-    // Takes one waiting client (never blocks on accept) and reads its message, waiting at most
-    // timeoutMs for it. Nothing for no client, another user's client (SO_PEERCRED) or a bad message.
+    // Takes one waiting client (never blocks on accept) and reads its message, spending at most
+    // timeoutMs on the client in all, reading and answering. Nothing for no client, another user's
+    // client (SO_PEERCRED), a bad message or a request (answered here).
     std::optional<InstanceMessage> AcceptOne(int timeoutMs = 200);
 
   private:
@@ -52,6 +68,7 @@ class InstanceServer {
     int lockFd_ = -1;
     int listenFd_ = -1;
     std::string socketPath_;
+    std::map<std::string, RequestHandler, std::less<>> handlers_;
 };
 
 // Whether a program holds the instance lock in folder, for tools that must not change files under it.
@@ -60,5 +77,11 @@ bool IsInstanceRunning(const std::string& folder);
 // For a second start and for other programs: delivers one message to the running instance.
 bool SendInstanceMessage(const std::string& folder, const InstanceMessage& message,
                          std::string* error = nullptr);
+
+// Sends one request and waits at most timeoutMs for its answer line (without the newline). Nothing,
+// with error set, when no instance listens, the request is malformed, or no answer comes.
+std::optional<std::string> RequestInstanceReply(const std::string& folder,
+                                                const std::vector<std::string>& words,
+                                                std::string* error = nullptr, int timeoutMs = 5000);
 
 }  // namespace platform

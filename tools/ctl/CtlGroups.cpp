@@ -4,6 +4,7 @@
 
 #include "tools/ctl/CtlDebug.h"
 #include "tools/ctl/CtlProfile.h"
+#include "tools/ctl/CtlSim.h"
 #include "tools/ctl/CtlUpdate.h"
 
 namespace ctl {
@@ -17,6 +18,9 @@ std::span<const CommandGroup> CommandGroups() {
                      &RunProfile},
         CommandGroup{"update", "ask the update service, fetch update files (update check|download ...)",
                      &RunUpdate},
+        CommandGroup{"sim",
+                     "play the running program's simulated devices (sim unplug|plug|press-dpi|read-mem)",
+                     &RunSim},
     };
     return groups;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "tools/ctl/CtlGroups.h"
+#include "tools/ctl/CtlSim.h"
 
 namespace ctl {
 namespace {
@@ -46,12 +47,18 @@ std::string UsageText() {
         "  --trace FILE          append every report moved to FILE (MOUSESORVEK_HID_TRACE=FILE)\n"
         "  --device N            the Nth supported device in list order, from 0 (default 0)\n"
         "\n"
-        "Numbers are decimal or 0x-hex.\n";
+        "Numbers are decimal or 0x-hex.\n"
+        "\n"
+        "sim acts on the running mousesorvek (started with --virtual KINDS) through its socket, never on\n"
+        "devices of its own; KIND: mouse, keyboard, mousepad, headset. Each prints one line and exits 0, or\n"
+        "one line on stderr and exits 1: no program runs, it has no simulated KIND, the device is already\n"
+        "unplugged or plugged in, or ADDR/LEN lies outside the memory. Bad usage exits 2.\n"
+        "{sim}\n";
     std::string groups;
     for (const auto& group : CommandGroups()) {
         groups += fmt::format("  {:<21} {}\n", group.name, group.summary);
     }
-    return fmt::format(fmt::runtime(text), fmt::arg("groups", groups));
+    return fmt::format(fmt::runtime(text), fmt::arg("groups", groups), fmt::arg("sim", kSimUsage));
 }
 
 std::optional<uint32_t> ParseNumber(std::string_view text, uint32_t max) {

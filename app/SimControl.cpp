@@ -1,0 +1,116 @@
+#include "app/SimControl.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <optional>
+#include <span>
+
+#include "sim/SimBus.h"
+#include "sim/SimRequest.h"
+
+namespace app {
+namespace {
+
+std::string Ok(std::string_view text) {
+    return std::string(sim::kSimReplyOk) + std::string(text);
+}
+
+std::string Error(std::string_view text) {
+    return std::string(sim::kSimReplyError) + std::string(text);
+}
+
+// Decimal or 0x-hex, as the tool takes them.
+std::optional<uint32_t> ParseNumber(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string HexBytes(std::span<const uint8_t> bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 3);
+    for (uint8_t byte : bytes) {
+        if (!text.empty()) {
+            text.push_back(' ');
+        }
+        text += fmt::format("{:02x}", byte);
+    }
+    return text;
+}
+
+}  // namespace
+
+SimControl::SimControl(const std::shared_ptr<IHidBus>& bus)
+    : bus_(std::dynamic_pointer_cast<sim::SimBus>(bus)) {}
+
+std::string SimControl::Handle(const std::vector<std::string>& args) {
+    const sim::SimVerb* verb = args.empty() ? nullptr : sim::FindSimVerb(args[0]);
+    if (verb == nullptr || args.size() != verb->argumentCount + 1) {
+        return Error("bad request: expected unplug|plug|press-dpi KIND or read-mem KIND ADDR LEN");
+    }
+    std::vector<DeviceKind> kinds;
+    std::string error;
+    if (!sim::ParseVirtualKinds(args[1], kinds, error) || kinds.size() != 1) {
+        return Error(error.empty() ? fmt::format("bad request: '{}' is not one device kind", args[1])
+                                   : error);
+    }
+    const std::string kind = args[1];
+    if (!bus_) {
+        return Error("the running program has no simulated devices (start it with --virtual KINDS)");
+    }
+    const std::shared_ptr<sim::Firmware> device = bus_->DeviceOfKind(kinds.front());
+    if (!device) {
+        std::string present;
+        for (size_t i = 0; i < bus_->DeviceCount(); ++i) {
+            present += (present.empty() ? "" : ",") + std::string(DeviceKindName(bus_->Device(i)->Kind()));
+        }
+        return Error(fmt::format("the running program has no simulated {} (it simulates: {})", kind,
+                                 present.empty() ? "none" : present));
+    }
+
+    if (verb->name == "unplug") {
+        return device->Unplug() ? Ok("unplugged " + kind)
+                                : Error(fmt::format("the simulated {} is already unplugged", kind));
+    }
+    if (verb->name == "plug") {
+        return device->Replug() ? Ok("plugged " + kind)
+                                : Error(fmt::format("the simulated {} is already plugged in", kind));
+    }
+    if (verb->name == "press-dpi") {
+        if (device->Spec().stageCount == 0) {
+            return Error(fmt::format("the simulated {} has no resolution button", kind));
+        }
+        uint8_t stage = 0;
+        if (!device->PressResolutionButton(&stage)) {
+            return Error(fmt::format("the simulated {} is unplugged", kind));
+        }
+        return Ok(fmt::format("{} resolution stage {}", kind, stage));
+    }
+    // read-mem: memory can be looked at while the device is unplugged; it keeps it.
+    const auto address = ParseNumber(args[2]);
+    const auto length = ParseNumber(args[3]);
+    if (!address || !length) {
+        return Error(fmt::format("bad request: '{}' '{}' are not an address and a length", args[2], args[3]));
+    }
+    if (*length == 0 || *length > sim::kSimMaxReadLength) {
+        return Error(fmt::format("bad length {}: give 1 to {} bytes", *length, sim::kSimMaxReadLength));
+    }
+    if (static_cast<uint64_t>(*address) + *length > sim::kMemorySize) {
+        return Error(
+            fmt::format("address 0x{:x} + length {} is past the end of the device memory (0x{:x} bytes)",
+                        *address, *length, sim::kMemorySize));
+    }
+    return Ok(HexBytes(device->ReadMemory(*address, *length)));
+}
+
+}  // namespace app
