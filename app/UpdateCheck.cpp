@@ -6,23 +6,11 @@
 #include "devices/USBDevice.h"
 #include "panels/DeviceOption.h"
 #include "platform/Diagnostics.h"
+#include "ui/Names.h"
 #include "ui/WindowBase.h"
 
 namespace app {
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Stands in when no service is configured; the client then never sends.
 class NoTransport : public update::IHttpTransport {
@@ -128,7 +116,7 @@ CheckRunResult RunUpdateCheck(const update::UpdateClient& client,
         if (info.name.empty() || info.status == update::kStatusUpToDate) {
             continue;
         }
-        if (EqualsNoCase(info.name, update::kNoLinkServer)) {
+        if (ui::EqualsNoCase(info.name, update::kNoLinkServer)) {
             result.outcome = CheckRunResult::Outcome::NoLink;
             return result;
         }
