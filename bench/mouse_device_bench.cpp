@@ -1,5 +1,7 @@
 // A connected mouse at rest: its lighting and notification threads over 5 s of real time, as CPU of one
 // core (process time, so run it alone). Goal: under 0.5 % with the shipped profile's light mode.
+// Argument 1: a picture takes the frames at its pace (every kPreviewIntervalMs), as a shown entry does;
+// 0: nobody takes them (the window hidden), and the lighting thread wakes only now and then.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "devices/MouseDevice.h"
+#include "panels/DeviceOption.h"
 #include "sim/SimBus.h"
 
 namespace {
@@ -39,12 +42,20 @@ void BM_ConnectedMouseAtRest(benchmark::State& state) {
     mouse.OpenCommandChannel(row);
     mouse.OpenNotificationChannel(bus->PathsOf(0)[3]);
     mouse.OnConnected();
+    const bool watched = state.range(0) != 0;
     double percent = 0;
     uint64_t frames = 0;
     for (auto _ : state) {
         const double cpu = CpuSeconds();
         const uint64_t serial = mouse.GetFrameSerial();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(watched ? std::chrono::milliseconds(panels::kPreviewIntervalMs)
+                                                : std::chrono::seconds(5));
+            if (watched) {
+                mouse.GetFrameSerial();
+            }
+        }
         percent = (CpuSeconds() - cpu) / 5.0 * 100.0;
         frames = mouse.GetFrameSerial() - serial;
     }
@@ -53,6 +64,6 @@ void BM_ConnectedMouseAtRest(benchmark::State& state) {
     mouse.StopThreads();
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_ConnectedMouseAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectedMouseAtRest)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr auto kIdlePoll = std::chrono::milliseconds(100);
+constexpr uint64_t kUnwatchedWakeMs = lighting::FrameScheduler::kMaxBacklogMs / 2;
 constexpr uint16_t kUsageSettingsChanged = 0x401;
 constexpr uint16_t kUsageOther = 0x404;
 constexpr size_t kMaxInputReport = 1024;
@@ -214,6 +215,7 @@ void CHalvenorUSBDevice::LightingLoop(devices::WorkerThread& thread) {
     lighting::LightingRunner runner(*lighting_, clock_);
     runner.Start();
     bool idle = false;
+    bool published = false;
     while (!thread.StopRequested()) {
         if (!command_.IsOpen() || command_.LightPause() != 0) {
             idle = true;
@@ -226,11 +228,22 @@ void CHalvenorUSBDevice::LightingLoop(devices::WorkerThread& thread) {
             runner.Resync();
             idle = false;
         }
+        // The frames reach only the picture, which shows one every kPreviewIntervalMs at most: waking
+        // more often (a pass every millisecond, fast speeds) computes frames nobody sees. The passes
+        // in between are caught up at the next wake with the times they would have had. While the
+        // frame of the last wake was not taken (the window hidden or minimised, the entry not
+        // selected) the thread wakes only to keep within the backlog it may catch up on, until the
+        // entry takes a frame.
+        framesUnwatched_ = true;
+        const bool unwatched = shownSerial_.load() != frameSerial_.load();
+        framesUnwatched_ = unwatched;
         if (runner.RunDue() > 0 || lighting_->NeedsEveryPass()) {
-            PublishFrame();
+            PublishFrame(!published);
+            published = true;
         }
-        const auto wake =
-            std::chrono::steady_clock::time_point(std::chrono::milliseconds(runner.NextWakeMs()));
+        const uint64_t least = unwatched ? kUnwatchedWakeMs : panels::kPreviewIntervalMs;
+        const uint64_t wakeMs = std::max(runner.NextWakeMs(), clock_.NowMs() + least);
+        const auto wake = std::chrono::steady_clock::time_point(std::chrono::milliseconds(wakeMs));
         if (!thread.WaitUntil(wake)) {
             break;
         }
@@ -238,15 +251,22 @@ void CHalvenorUSBDevice::LightingLoop(devices::WorkerThread& thread) {
     diag::Write("MS灯光线程设定退出");
 }
 
-void CHalvenorUSBDevice::PublishFrame() {
+// A frame that leaves every light as it was is not announced: the picture would redraw nothing.
+void CHalvenorUSBDevice::PublishFrame(bool always) {
     std::array<lighting::LightValue, lighting::kMaxLights> values{};
     const size_t n = std::min(lighting_->LightCount(), values.size());
     lighting_->CopyValues(std::span(values.data(), n));
+    bool changed = always;
     {
         std::lock_guard lock(areaLock_);
         for (size_t i = 0; i < n && i < lightValues_.size(); ++i) {
-            lightValues_[i] = lighting::PackLightValue(values[i]);
+            const uint32_t packed = lighting::PackLightValue(values[i]);
+            changed = changed || lightValues_[i] != packed;
+            lightValues_[i] = packed;
         }
+    }
+    if (!changed) {
+        return;
     }
     ++frameSerial_;
     std::lock_guard lock(entryLock_);
@@ -257,7 +277,11 @@ void CHalvenorUSBDevice::PublishFrame() {
 
 uint64_t CHalvenorUSBDevice::GetFrameSerial() const {
     const uint64_t serial = frameSerial_.load();
-    if (shownSerial_.exchange(serial) != serial) {
+    const bool behind = shownSerial_.exchange(serial) != serial;
+    if (framesUnwatched_) {
+        lightThread_.Poke();  // the picture is watched again: frames at its pace from now on
+    }
+    if (behind) {
         std::lock_guard lock(areaLock_);
         for (size_t i = 0; i < lightButtons_.size() && i < lightValues_.size(); ++i) {
             if (lightButtons_[i] == nullptr) {

@@ -167,7 +167,7 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
   private:
     void LightingLoop(devices::WorkerThread& thread);
     void NotificationLoop(devices::WorkerThread& thread);
-    void PublishFrame();
+    void PublishFrame(bool always);
 
     CDeviceProtocol command_;
     CDeviceProtocol notification_;
@@ -201,12 +201,13 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
     lighting::SteadyLightClock clock_;
     std::atomic<uint64_t> frameSerial_{0};
     mutable std::atomic<uint64_t> shownSerial_{0};
+    std::atomic<bool> framesUnwatched_{false};  // the lighting thread sleeps long; a look wakes it
 
     mutable std::mutex entryLock_;
     CDeviceOptionUI* entry_ = nullptr;
     std::atomic<uint32_t> settingsRequests_{0};
     std::atomic<uint32_t> otherNotifications_{0};
 
-    devices::WorkerThread lightThread_;
+    mutable devices::WorkerThread lightThread_;  // poked when the picture takes a frame
     devices::WorkerThread notifyThread_;
 };

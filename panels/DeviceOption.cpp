@@ -291,10 +291,17 @@ void CDeviceOptionUI::OnFrameWake() {
         mailbox_->frameWakePending = false;
         return;
     }
-    if (PreviewWanted()) {
-        ArmPreview();
-    } else {
+    if (!PreviewWanted()) {
         previewParked_ = true;  // the wake stays pending, so further frames post nothing
+        return;
+    }
+    // A frame that may be drawn already is drawn now, not from a timer one more wake later.
+    const ui::PaintManager* manager = GetManager();
+    if (manager != nullptr && !manager->HasTimer(this, panels::kTimerPreview) &&
+        (!drawnAny_ || manager->Now() >= lastDrawMs_ + panels::kPreviewIntervalMs)) {
+        OnPreviewTimer();
+    } else {
+        ArmPreview();
     }
 }
 

@@ -267,6 +267,30 @@ TEST_F(DeviceEntry, PreviewFollowsNewFramesAtMostThirtyTimesASecond) {
     EXPECT_EQ(redraws.Take(), 1);
 }
 
+// A frame the picture may show already is drawn at its wake, with no timer and no second wake; one that
+// comes sooner waits for the interval.
+TEST_F(DeviceEntry, AFrameThatMayBeShownIsDrawnAtItsWake) {
+    Connect();
+    device.Frame();
+    loop.RunUntilIdle();
+    EXPECT_EQ(redraws.Take(), 1);
+    EXPECT_FALSE(Armed(panels::kTimerPreview));
+
+    loop.Advance(panels::kPreviewIntervalMs - 10);
+    device.Frame();
+    loop.RunUntilIdle();
+    EXPECT_EQ(redraws.Take(), 0);
+    EXPECT_TRUE(Armed(panels::kTimerPreview));
+    loop.Advance(10);
+    EXPECT_EQ(redraws.Take(), 1);
+
+    loop.Advance(panels::kPreviewIntervalMs + 2);
+    device.Frame();
+    loop.RunUntilIdle();
+    EXPECT_EQ(redraws.Take(), 1);
+    EXPECT_FALSE(Armed(panels::kTimerPreview));
+}
+
 TEST_F(DeviceEntry, PreviewNeverDrawsOffScreenOrUnselectedAndCatchesUp) {
     Connect();
     struct Case {

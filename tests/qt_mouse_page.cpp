@@ -10,11 +10,15 @@
 #include <QColor>
 #include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "panels/CustomControls.h"
 #include "panels/DeviceOption.h"
@@ -237,6 +241,88 @@ TEST_F(QtMousePage, ASliderFillsUpToItsThumbAndThePictureShowsTheLights) {
     const QColor lit = image.pixelColor(wheel.x + wheel.w / 2, wheel.y + wheel.h / 2);
     EXPECT_GT(lit.blue(), 150);
     EXPECT_GT(lit.green(), 120);
+}
+
+// Paint events by widget, with the region each was asked to paint.
+class PaintLog : public QObject {
+  public:
+    PaintLog() { qApp->installEventFilter(this); }
+    ~PaintLog() override { qApp->removeEventFilter(this); }
+    std::map<QObject*, QRegion> painted;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted[watched] += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// A lighting frame redraws the picture's light buttons and what lies over them, in the lights'
+// rectangles, and nothing of the page under the picture; what reaches the screen is what a full redraw
+// shows. A frame that changes no light, or the entry's redraw request alone, paints nothing. A change
+// under the picture shows through it.
+TEST_F(QtMousePage, ALightingFrameRepaintsTheLightsAloneAndShowsWhatAFullRedrawShows) {
+    auto* picture = dynamic_cast<CSelectPanelUI*>(window_->FindControl("mouse_device_key_light"));
+    ASSERT_NE(picture, nullptr);
+    QWidget* host = renderer_->GetHost();
+    auto onScreen = [&] {
+        // Twice: a picture drawn the usual way takes its snapshot once the paint is through.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return host->screen()->grabWindow(host->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto fullRedraw = [&] {
+        QApplication::processEvents();  // the model's changes placed first
+        renderer_->DropSnapshots();     // the picture drawn over the page as any control, not copied
+        return host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    onScreen();
+    QRegion lights;
+    std::vector<CDeviceKeyButtonUI*> changed;
+    for (int n = 0; n < 7; n += 2) {
+        auto* light = dynamic_cast<CDeviceKeyButtonUI*>(window_->FindControl("light_" + std::to_string(n)));
+        ASSERT_NE(light, nullptr);
+        changed.push_back(light);
+        const ui::Rect r = light->GetPos();
+        lights += QRect(r.x, r.y, r.w, r.h);
+    }
+    const ui::Rect p = picture->GetPos();
+    const QRect pictureArea(p.x, p.y, p.w, p.h);
+
+    for (const int colour : {0xFF2000, 0x20FF40}) {
+        SCOPED_TRACE(colour);
+        PaintLog log;
+        for (CDeviceKeyButtonUI* light : changed) {
+            light->SetLightOverlay(colour, 200, true);
+        }
+        picture->Invalidate();  // as the entry does after each frame
+        const QImage shown = onScreen();
+        ASSERT_FALSE(log.painted.empty());
+        for (const auto& [object, region] : log.painted) {
+            const auto* widget = qobject_cast<QWidget*>(object);
+            ASSERT_NE(widget, nullptr);
+            const QRegion inWindow = region.translated(widget->mapTo(host, QPoint(0, 0)));
+            EXPECT_TRUE(pictureArea.contains(widget->geometry())) << "a widget outside the picture painted";
+            EXPECT_TRUE((inWindow - lights).isEmpty()) << "painted beyond the lights";
+        }
+        EXPECT_TRUE(log.painted.count(renderer_->WidgetFor(changed[0])));
+        EXPECT_EQ(shown, fullRedraw());
+        onScreen();  // the picture takes its snapshot again
+    }
+
+    PaintLog unchanged;
+    for (CDeviceKeyButtonUI* light : changed) {
+        light->SetLightOverlay(0x20FF40, 200, true);
+    }
+    picture->Invalidate();
+    onScreen();
+    EXPECT_TRUE(unchanged.painted.empty()) << "a frame that changed no light painted";
+
+    window_->FindControl("mouse_picture_column")->SetBkColor(0xFF3050A0);
+    const QImage shown = onScreen();
+    EXPECT_EQ(shown, fullRedraw()) << "the picture still shows what lay under it before";
 }
 
 }  // namespace

@@ -40,67 +40,11 @@ bool DrawDescription(QPainter& painter, const QRect& area, const Control& contro
                                                                  *manager->GetResources(), Dpi(control));
 }
 
-// The light image takes the light's colour at its brightness: the image gives the shape (its alpha), the
-// light the colour. Without an image the whole key lights up.
-void PaintLight(QPainter& painter, const QRect& area, const CDeviceKeyButtonUI& key) {
-    const int brightness = std::clamp(key.GetLightValue2(), 0, 255);
-    if (brightness == 0) {
-        return;
-    }
-    const uint32_t rgb = static_cast<uint32_t>(key.GetLightValue1());
-    const QColor colour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-    painter.save();
-    painter.setOpacity(painter.opacity() * brightness / 255.0);
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
-    layer.fill(Qt::transparent);
-    bool shaped = false;
-    {
-        QPainter shape(&layer);
-        shape.setRenderHint(QPainter::Antialiasing);
-        shaped = DrawDescription(shape, QRect(QPoint(0, 0), area.size()), key, key.GetImage("lightimage"));
-        shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        shape.fillRect(QRect(QPoint(0, 0), area.size()), colour);
-    }
-    if (shaped) {
-        painter.drawImage(area.topLeft(), layer);
-    } else {
-        const qreal radius = std::min(area.width(), area.height()) / 4.0;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawRoundedRect(QRectF(area), radius, radius);
-    }
-    painter.restore();
-}
-
-void PaintKey(QPainter& painter, const QWidget& widget, const CDeviceKeyButtonUI& key) {
-    const QRect area = widget.rect();
-    if (key.IsLightOn()) {
-        PaintLight(painter, area, key);
-    }
-    if (!key.IsKeySetMarkHidden()) {
-        DrawDescription(painter, area, key, key.GetImage("keysetimage"));
-    }
-    if (key.IsKeySelected()) {
-        const qreal width = std::max(1, Scaled(key, 2));
-        const qreal radius = Scaled(key, 3);
-        painter.save();
-        painter.setPen(
-            QPen(SkinColor(key.GetSelectColor(), widget.palette().color(QPalette::Highlight)), width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(area).adjusted(width / 2, width / 2, -width / 2, -width / 2), radius,
-                                radius);
-        painter.restore();
-    }
-}
-
 // The band of a select panel lies over everything inside the panel, so the panel and each control in it
 // draws its own part of the band.
-void PaintBand(QPainter& painter, const QWidget& widget, const Control& control) {
-    for (const Control* c = &control; c != nullptr; c = c->GetParent()) {
-        const auto* panel = dynamic_cast<const CSelectPanelUI*>(c);
-        if (panel == nullptr || !panel->IsDragging()) {
+void PaintBand(QPainter& painter, const QWidget& widget, const std::vector<const CSelectPanelUI*>& panels) {
+    for (const CSelectPanelUI* panel : panels) {
+        if (!panel->IsDragging()) {
             continue;
         }
         const Rect& r = panel->GetSelectionRect();
@@ -219,31 +163,142 @@ QFont ControlFont(const QWidget& widget, const Control& control) {
     return font;
 }
 
-bool PaintCustomControl(QPainter& painter, const QWidget& widget, Control& control) {
-    if (const auto* progress = dynamic_cast<const CCircleProgressUI*>(&control)) {
-        PaintCircle(painter, widget, *progress);
+CustomLook::CustomLook(Control& control) : control_(control) {
+    if (dynamic_cast<const CCircleProgressUI*>(&control) != nullptr) {
+        kind_ = Kind::Circle;
+    } else if (dynamic_cast<const CDeviceKeyButtonUI*>(&control) != nullptr) {
+        kind_ = Kind::Key;
+    } else if (dynamic_cast<const CHandImgButtonUI*>(&control) != nullptr) {
+        kind_ = Kind::Hand;
+    } else if (dynamic_cast<const CHandImgSelectButtonUI*>(&control) != nullptr) {
+        kind_ = Kind::Pan;
+    } else if (dynamic_cast<const CRedioMacroButtonUI*>(&control) != nullptr) {
+        kind_ = Kind::RedioMacro;
+    } else if (dynamic_cast<const CChartViewUI*>(&control) != nullptr) {
+        kind_ = Kind::Chart;
+    } else if (dynamic_cast<const CCloudShareListItemUI*>(&control) != nullptr) {
+        kind_ = Kind::CloudRow;
+    } else if (dynamic_cast<const CComboEditContainerElementUI*>(&control) != nullptr) {
+        kind_ = Kind::ComboRow;
+    } else if (dynamic_cast<const CSelectPanelUI*>(&control) != nullptr) {
+        kind_ = Kind::Picture;
+    }
+    // A control changes its parent only by leaving the tree and joining it again, with a new widget.
+    for (const Control* c = &control; c != nullptr; c = c->GetParent()) {
+        if (const auto* panel = dynamic_cast<const CSelectPanelUI*>(c)) {
+            bandPanels_.push_back(panel);
+        }
+    }
+}
+
+bool CustomLook::PaintControl(QPainter& painter, const QWidget& widget) {
+    if (kind_ == Kind::Circle) {
+        PaintCircle(painter, widget, static_cast<const CCircleProgressUI&>(control_));
         return true;
     }
     return false;
 }
 
-void PaintCustomOverlay(QPainter& painter, const QWidget& widget, Control& control) {
-    if (const auto* key = dynamic_cast<const CDeviceKeyButtonUI*>(&control)) {
-        PaintKey(painter, widget, *key);
-    } else if (const auto* hand = dynamic_cast<const CHandImgButtonUI*>(&control)) {
-        DrawDescription(painter, widget.rect(), *hand, hand->GetHandImage());
-    } else if (const auto* pan = dynamic_cast<const CHandImgSelectButtonUI*>(&control)) {
-        DrawDescription(painter, widget.rect(), *pan, pan->GetDescription());
-    } else if (const auto* macro = dynamic_cast<const CRedioMacroButtonUI*>(&control)) {
-        PaintRedioMark(painter, widget, *macro);
-    } else if (const auto* chart = dynamic_cast<const CChartViewUI*>(&control)) {
-        PaintChart(painter, widget, *chart);
-    } else if (auto* row = dynamic_cast<CCloudShareListItemUI*>(&control)) {
-        PaintHoverFrame(painter, widget, *row);
-    } else if (auto* comboRow = dynamic_cast<CComboEditContainerElementUI*>(&control)) {
-        PaintRowState(painter, widget, *comboRow, comboRow->IsHot());
+void CustomLook::PaintOverlay(QPainter& painter, const QWidget& widget) {
+    switch (kind_) {
+        case Kind::Key:
+            PaintKey(painter, widget);
+            break;
+        case Kind::Hand: {
+            const auto& hand = static_cast<const CHandImgButtonUI&>(control_);
+            DrawDescription(painter, widget.rect(), hand, hand.GetHandImage());
+            break;
+        }
+        case Kind::Pan: {
+            const auto& pan = static_cast<const CHandImgSelectButtonUI&>(control_);
+            DrawDescription(painter, widget.rect(), pan, pan.GetDescription());
+            break;
+        }
+        case Kind::RedioMacro:
+            PaintRedioMark(painter, widget, static_cast<const CRedioMacroButtonUI&>(control_));
+            break;
+        case Kind::Chart:
+            PaintChart(painter, widget, static_cast<const CChartViewUI&>(control_));
+            break;
+        case Kind::CloudRow:
+            PaintHoverFrame(painter, widget, static_cast<CCloudShareListItemUI&>(control_));
+            break;
+        case Kind::ComboRow: {
+            auto& row = static_cast<CComboEditContainerElementUI&>(control_);
+            PaintRowState(painter, widget, row, row.IsHot());
+            break;
+        }
+        default:
+            break;
     }
-    PaintBand(painter, widget, control);
+    if (!bandPanels_.empty()) {
+        PaintBand(painter, widget, bandPanels_);
+    }
+}
+
+// The light image takes the light's colour at its brightness: the image gives the shape (its alpha), the
+// light the colour. Without an image the whole key lights up.
+void CustomLook::PaintLight(QPainter& painter, const QRect& area) {
+    const auto& key = static_cast<const CDeviceKeyButtonUI&>(control_);
+    const int brightness = std::clamp(key.GetLightValue2(), 0, 255);
+    if (brightness == 0) {
+        return;
+    }
+    const uint32_t rgb = static_cast<uint32_t>(key.GetLightValue1());
+    const QColor colour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const std::string image = key.GetImage("lightimage");
+    const QSize pixels = area.size() * ratio;
+    if (lightShape_.size() != pixels || lightShape_.devicePixelRatio() != ratio ||
+        lightShapeImage_ != image || lightShapeDpi_ != Dpi(key)) {
+        lightShape_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        lightShape_.setDevicePixelRatio(ratio);
+        lightShape_.fill(Qt::transparent);
+        QPainter shape(&lightShape_);
+        shape.setRenderHint(QPainter::Antialiasing);
+        lightShaped_ = DrawDescription(shape, QRect(QPoint(0, 0), area.size()), key, image);
+        lightShapeImage_ = image;
+        lightShapeDpi_ = Dpi(key);
+    }
+    painter.save();
+    painter.setOpacity(painter.opacity() * brightness / 255.0);
+    if (lightShaped_) {
+        QImage layer = lightShape_;  // a copy for this colour; the shape stays
+        {
+            QPainter tint(&layer);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(QRect(QPoint(0, 0), area.size()), colour);
+        }
+        painter.drawImage(area.topLeft(), layer);
+    } else {
+        const qreal radius = std::min(area.width(), area.height()) / 4.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF(area), radius, radius);
+    }
+    painter.restore();
+}
+
+void CustomLook::PaintKey(QPainter& painter, const QWidget& widget) {
+    const auto& key = static_cast<const CDeviceKeyButtonUI&>(control_);
+    const QRect area = widget.rect();
+    if (key.IsLightOn()) {
+        PaintLight(painter, area);
+    }
+    if (!key.IsKeySetMarkHidden()) {
+        DrawDescription(painter, area, key, key.GetImage("keysetimage"));
+    }
+    if (key.IsKeySelected()) {
+        const qreal width = std::max(1, Scaled(key, 2));
+        const qreal radius = Scaled(key, 3);
+        painter.save();
+        painter.setPen(
+            QPen(SkinColor(key.GetSelectColor(), widget.palette().color(QPalette::Highlight)), width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(area).adjusted(width / 2, width / 2, -width / 2, -width / 2), radius,
+                                radius);
+        painter.restore();
+    }
 }
 
 }  // namespace ui::qt

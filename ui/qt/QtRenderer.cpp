@@ -75,21 +75,39 @@ int AlignFlags(const std::string& align, bool multiLine) {
     return flags;
 }
 
+// What a control is of the kinds the paint tells apart, looked up once: an animated picture is painted
+// many times a second.
+struct Roles {
+    explicit Roles(const Control* c)
+        : button(dynamic_cast<const Button*>(c)),
+          option(dynamic_cast<const Option*>(c)),
+          progress(dynamic_cast<const Progress*>(c)),
+          slider(dynamic_cast<const Slider*>(c)),
+          label(dynamic_cast<const Label*>(c)),
+          combo(dynamic_cast<const Combo*>(c)),
+          edit(dynamic_cast<const Edit*>(c) != nullptr) {}
+    const Button* button;
+    const Option* option;
+    const Progress* progress;
+    const Slider* slider;
+    const Label* label;
+    const Combo* combo;
+    bool edit;
+};
+
 // The image slot that shows the control's state, before the plain one.
-const char* StateImageSlot(const Control& control) {
-    const auto* button = dynamic_cast<const Button*>(&control);
-    if (button == nullptr) {
+const char* StateImageSlot(const Control& control, const Roles& roles) {
+    if (roles.button == nullptr) {
         return nullptr;
     }
-    const auto* option = dynamic_cast<const Option*>(&control);
-    const bool selected = option != nullptr && option->IsSelected();
+    const bool selected = roles.option != nullptr && roles.option->IsSelected();
     if (!control.IsEnabledInTree()) {
         return "disabledimage";
     }
-    if (button->IsPushed()) {
+    if (roles.button->IsPushed()) {
         return selected ? "selectedpushedimage" : "pushedimage";
     }
-    if (button->IsHot()) {
+    if (roles.button->IsHot()) {
         return selected ? "selectedhotimage" : "hotimage";
     }
     if (selected) {
@@ -104,11 +122,6 @@ const char* StateForeImageSlot(const LookState& state) {
            : state.selected ? "selectedforeimage"
            : state.hot      ? "hotforeimage"
                             : nullptr;
-}
-
-// An edit's text is shown by its Qt editor, not painted.
-bool IsEdit(const Control* control) {
-    return dynamic_cast<const Edit*>(control) != nullptr;
 }
 
 }  // namespace
@@ -149,44 +162,137 @@ class ImageCache {
     std::map<std::string, std::unique_ptr<Entry>> entries_;
 };
 
+// A device picture taking its snapshot: the window draws what lies under the picture and the picture
+// itself, and the widgets over it keep out.
+struct Snapshot {
+    const QWidget* picture = nullptr;
+    bool pastPicture = false;
+};
+
 // Draws one control from the model's state; input goes to the host, which hit-tests in the model.
+//
+// A device picture (its lights change many times a second) draws itself over what lies under it once,
+// into a snapshot, and then only copies from it: it covers the page under it, so a light that changes
+// repaints the light's rectangle of the picture and the light, and nothing of the page.
 class ControlWidget : public QWidget {
   public:
-    ControlWidget(QWidget* host, Control* control, ImageCache& images, const bool& focusVisible)
-        : QWidget(host), control_(control), images_(images), focusVisible_(focusVisible) {
+    ControlWidget(QWidget* host, Control* control, ImageCache& images, const bool& focusVisible,
+                  Snapshot& snapshot)
+        : QWidget(host),
+          control_(control),
+          images_(images),
+          focusVisible_(focusVisible),
+          snapshot_(snapshot),
+          roles_(control),
+          custom_(*control) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
+    const Control* GetControl() const { return control_; }
+    bool IsPicture() const { return custom_.IsPicture(); }
+
+    // The model asks for the control to be drawn again. A picture's parts report their own changes.
+    void Invalidated() {
+        if (!custom_.IsPicture()) {
+            update();
+        }
+    }
+
+    // Something under the picture, or the picture itself, changed: it draws the usual way, over the
+    // page, and takes a new snapshot after it has been drawn so.
+    void DropSnapshot() {
+        base_ = QImage();
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
   protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        if (snapshot_.picture != nullptr && snapshot_.pastPicture) {
+            return;  // over the picture taking its snapshot
+        }
         QPainter painter(this);
+        if (snapshot_.picture == this) {
+            Paint(painter, false);  // the band is drawn over the snapshot
+            snapshot_.pastPicture = true;
+        } else if (!base_.isNull() && snapshot_.picture == nullptr) {
+            PaintFromSnapshot(painter, event->region());
+        } else {
+            Paint(painter, true);
+            if (custom_.IsPicture() && snapshot_.picture == nullptr && !snapshotQueued_) {
+                snapshotQueued_ = true;  // once the changes under it are through
+                QTimer::singleShot(0, this, [this] {
+                    snapshotQueued_ = false;
+                    TakeSnapshot();
+                });
+            }
+        }
+    }
+
+  private:
+    void TakeSnapshot() {
+        QWidget* top = window();
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (!custom_.IsPicture() || !base_.isNull() || !isVisible() || pixels.isEmpty() || top == nullptr) {
+            return;
+        }
+        QImage base(pixels, QImage::Format_ARGB32_Premultiplied);
+        base.setDevicePixelRatio(ratio);
+        base.fill(Qt::transparent);
+        snapshot_ = {this, false};
+        top->render(&base, QPoint(0, 0), QRegion(QRect(mapTo(top, QPoint(0, 0)), size())),
+                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        snapshot_ = {};
+        base_ = std::move(base);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void PaintFromSnapshot(QPainter& painter, const QRegion& region) {
+        if (base_.devicePixelRatio() != devicePixelRatioF() ||
+            base_.size() != (QSizeF(size()) * devicePixelRatioF()).toSize()) {
+            DropSnapshot();  // another screen: it draws the usual way at the next paint, and again copies
+            update();
+            return;
+        }
+        // Rectangle by rectangle: a copy clipped to a rectangle is a plain copy of those pixels.
+        for (const QRect& r : region) {
+            painter.setClipRect(r);
+            painter.drawImage(QPoint(0, 0), base_);
+        }
+        painter.setClipping(false);
+        custom_.PaintOverlay(painter, *this);
+    }
+
+    void Paint(QPainter& painter, bool overlay) {
         painter.setRenderHint(QPainter::Antialiasing);
         const Control& c = *control_;
         const QRect area = rect();
-        if (PaintCustomControl(painter, *this, *control_)) {
+        if (custom_.PaintControl(painter, *this)) {
             return;
         }
         LookPainter box(painter, c, area);
         box.PaintFill();
-        box.ClipToBox();
+        box_ = &box;  // the images keep inside the rounded corners, clipped at the first one drawn
         DrawImage(painter, area, "bkimage");
-        const char* stateSlot = StateImageSlot(c);
+        const char* stateSlot = StateImageSlot(c, roles_);
         if (stateSlot == nullptr || !DrawImage(painter, area, stateSlot)) {
             DrawImage(painter, area, "normalimage");
         }
-        if (const auto* progress = dynamic_cast<const Progress*>(&c)) {
-            PaintValue(painter, area, *progress);
+        if (roles_.progress != nullptr) {
+            PaintValue(painter, area, *roles_.progress);
         } else if (const char* foreSlot = StateForeImageSlot(c.GetLookState());
                    foreSlot == nullptr || !DrawImage(painter, area, foreSlot)) {
             DrawImage(painter, area, "foreimage");
         }
+        box_ = nullptr;
         box.PaintBorder(focusVisible_);
         DrawText(painter, area);
-        PaintCustomOverlay(painter, *this, *control_);
+        if (overlay) {
+            custom_.PaintOverlay(painter, *this);
+        }
     }
 
-  private:
     // The fore image shows over the share the value fills (from the left, or from the bottom when
     // upright), cut from the image as drawn over the whole bar; a slider's thumb sits where the fill
     // ends, travelling inside the bar so it stays whole at both ends.
@@ -194,7 +300,8 @@ class ControlWidget : public QWidget {
         const int range = progress.GetMaxValue() - progress.GetMinValue();
         const double share =
             range > 0 ? static_cast<double>(progress.GetValue() - progress.GetMinValue()) / range : 0.0;
-        const auto* slider = dynamic_cast<const Slider*>(&progress);
+        ClipImages();  // before the fill's own clip, which the box's would replace
+        const Slider* slider = roles_.slider;
         const PaintManager* manager = progress.GetManager();
         QSizeF thumb;
         if (slider != nullptr && manager != nullptr) {
@@ -231,28 +338,39 @@ class ControlWidget : public QWidget {
         }
     }
 
+    void ClipImages() {
+        if (box_ != nullptr) {
+            box_->ClipToBox();
+            box_ = nullptr;
+        }
+    }
+
     bool DrawImage(QPainter& painter, const QRect& area, const char* slot) {
         const std::string value = control_->GetImage(slot);
         if (value.empty() || control_->GetManager() == nullptr ||
             control_->GetManager()->GetResources() == nullptr) {
             return false;
         }
+        ClipImages();
         images_.Draw(painter, area, control_->GetManager()->GetResources()->ResolvePath(value));
         return true;
     }
 
     void DrawText(QPainter& painter, const QRect& area) {
+        const Label* label = roles_.label;
+        const Combo* combo = roles_.combo;  // shows its chosen row's text
+        if ((label == nullptr && combo == nullptr) || roles_.edit) {
+            return;
+        }
         const std::string text = control_->GetText();
-        const auto* label = dynamic_cast<const Label*>(control_);
-        const auto* combo = dynamic_cast<const Combo*>(control_);  // shows its chosen row's text
-        if (text.empty() || (label == nullptr && combo == nullptr) || IsEdit(control_)) {
+        if (text.empty()) {
             return;
         }
         const PaintManager* manager = control_->GetManager();
         uint32_t color = control_->GetTextColor();
-        if (const auto* button = dynamic_cast<const Button*>(control_)) {
+        if (const Button* button = roles_.button) {
             const LookState s = button->GetLookState();
-            const auto* option = dynamic_cast<const Option*>(button);
+            const Option* option = roles_.option;
             for (uint32_t stateColor : {s.pushed ? button->GetStateTextColor("pushed") : 0u,
                                         s.selected && option != nullptr ? option->GetSelectedTextColor() : 0u,
                                         s.hot ? button->GetStateTextColor("hot") : 0u}) {
@@ -294,6 +412,12 @@ class ControlWidget : public QWidget {
     Control* control_;
     ImageCache& images_;
     const bool& focusVisible_;
+    Snapshot& snapshot_;
+    const Roles roles_;
+    CustomLook custom_;
+    LookPainter* box_ = nullptr;  // while its images are drawn, until the first one clips to the box
+    QImage base_;                 // a picture's snapshot; none while it draws the usual way
+    bool snapshotQueued_ = false;
 };
 
 class HostWidget : public QWidget {
@@ -333,6 +457,9 @@ class HostWidget : public QWidget {
         QWidget::changeEvent(event);
         if (event->type() == QEvent::WindowStateChange) {
             renderer_.MinimizedByDesktop(isMinimized());
+        } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+                   event->type() == QEvent::FontChange) {
+            renderer_.DropSnapshots();
         }
     }
     void closeEvent(QCloseEvent* event) override {
@@ -367,11 +494,15 @@ class HostWidget : public QWidget {
 };
 
 QtRenderer::QtRenderer(PaintManager& manager)
-    : manager_(manager), images_(std::make_unique<ImageCache>()), host_(new HostWidget(*this)) {
+    : manager_(manager),
+      images_(std::make_unique<ImageCache>()),
+      snapshot_(std::make_unique<Snapshot>()),
+      host_(new HostWidget(*this)) {
     QObject::connect(host_, &QObject::destroyed, [this] {
         host_ = nullptr;
         widgets_.clear();  // Qt deleted them with their parent
         editors_.clear();
+        pictures_.clear();
     });
     manager_.SetRenderObserver(this);
     if (manager_.GetRoot() != nullptr) {
@@ -413,7 +544,11 @@ void QtRenderer::AddSubtree(Control* control) {
         return;
     }
     if (!widgets_.count(control)) {
-        widgets_[control] = new ControlWidget(host_, control, *images_, focusVisible_);
+        auto* widget = new ControlWidget(host_, control, *images_, focusVisible_, *snapshot_);
+        widgets_[control] = widget;
+        if (widget->IsPicture()) {
+            pictures_.push_back(widget);
+        }
         if (TextEditor* editor = CreateTextEditor(host_, control)) {
             editors_[control] = editor;
         }
@@ -442,8 +577,11 @@ void QtRenderer::RemoveSubtree(Control* control) {
         editors_.erase(it);
     }
     if (auto it = widgets_.find(control); it != widgets_.end()) {
-        delete it->second;
+        ControlWidget* widget = it->second;
         widgets_.erase(it);
+        std::erase(pictures_, widget);
+        Touched(widget, widget->geometry(), widget->isVisible());
+        delete widget;
     }
 }
 
@@ -451,12 +589,19 @@ void QtRenderer::RemoveSubtree(Control* control) {
 void QtRenderer::Sync(Control* control) {
     if (auto it = widgets_.find(control); it != widgets_.end()) {
         ControlWidget* widget = it->second;
+        const QRect before = widget->geometry();
+        const bool wasVisible = !widget->isHidden();
         const bool visible = control->IsVisibleInTree();
-        if (visible) {
+        // Setting a widget's geometry, even the one it has, makes Qt look through every widget of the
+        // window for opaque ones at the next paint.
+        if (visible && before != ToQt(control->GetPos())) {
             widget->setGeometry(ToQt(control->GetPos()));
         }
-        widget->setVisible(visible);
+        if (visible != wasVisible) {
+            widget->setVisible(visible);
+        }
         widget->update();
+        Touched(widget, before, wasVisible || visible);
         if (auto editor = editors_.find(control); editor != editors_.end()) {
             const auto* edit = static_cast<const Edit*>(control);
             const Edges& pad = edit->GetTextPadding();
@@ -509,6 +654,7 @@ void QtRenderer::ControlAdded(Control* /*parent*/, Control* child) {
     if (manager_.GetRoot() != nullptr) {
         Restack(manager_.GetRoot());
     }
+    DropSnapshots();  // what lies under a picture may now be over it, or the other way round
     QueueLayout();
 }
 
@@ -525,8 +671,40 @@ void QtRenderer::ControlChanged(Control* control) {
 }
 
 void QtRenderer::ControlInvalidated(Control* control) {
-    if (QWidget* widget = WidgetFor(control)) {
-        widget->update();
+    if (auto it = widgets_.find(control); it != widgets_.end()) {
+        ControlWidget* widget = it->second;
+        widget->Invalidated();
+        if (!widget->IsPicture()) {
+            Touched(widget, widget->geometry(), widget->isVisible());
+        }
+    }
+}
+
+void QtRenderer::DropSnapshots() {
+    for (ControlWidget* picture : pictures_) {
+        picture->DropSnapshot();
+    }
+}
+
+// The widget is drawn anew: a picture over it holds it in its snapshot as it was. Widgets inside a
+// picture lie over it; one that was and is hidden draws nothing.
+void QtRenderer::Touched(ControlWidget* widget, const QRect& before, bool drawn) {
+    for (ControlWidget* picture : pictures_) {
+        if (widget == picture) {
+            picture->DropSnapshot();
+            continue;
+        }
+        const QRect area = picture->geometry();
+        if (!drawn || !(before.intersects(area) || widget->geometry().intersects(area))) {
+            continue;
+        }
+        const Control* c = widget->GetControl();
+        while (c != nullptr && c != picture->GetControl()) {
+            c = c->GetParent();
+        }
+        if (c == nullptr) {
+            picture->DropSnapshot();
+        }
     }
 }
 
@@ -570,8 +748,9 @@ void QtRenderer::ShowFocus(bool visible) {
         return;
     }
     focusVisible_ = visible;
-    if (QWidget* widget = WidgetFor(manager_.GetFocus())) {
-        widget->update();
+    if (auto it = widgets_.find(manager_.GetFocus()); it != widgets_.end()) {
+        it->second->update();
+        Touched(it->second, it->second->geometry(), it->second->isVisible());
     }
 }
 

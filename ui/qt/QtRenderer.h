@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/Events.h"
 
 class QLineEdit;
 class QPlainTextEdit;
+class QRect;
 class QWidget;
 
 namespace ui {
@@ -21,6 +23,7 @@ class ControlWidget;
 class HostWidget;
 class ImageCache;
 class TextEditor;
+struct Snapshot;
 
 // Mirrors one window's control tree as Qt widgets: one widget per control, at the rectangle the model
 // computed, repainted when the model says it changed. The host widget's size is the window's client size;
@@ -65,6 +68,8 @@ class QtRenderer : public IRenderObserver {
     // Tab (backwards: Shift+Tab): the model's next focusable control takes the focus and shows its ring.
     void MoveFocus(bool backwards);
     void ClientResized(int width, int height);
+    // The window's own look changed (palette, style): every picture draws what lies under it again.
+    void DropSnapshots();
 
     void ControlAdded(Control* parent, Control* child) override;
     void ControlRemoving(Control* control) override;
@@ -87,9 +92,12 @@ class QtRenderer : public IRenderObserver {
     void ShowFocus(bool visible);
     void ApplyModality(bool modal);
     void ApplyTopMost(bool topMost);
+    void Touched(ControlWidget* widget, const QRect& before, bool drawn);
 
     PaintManager& manager_;
     std::unique_ptr<ImageCache> images_;
+    std::unique_ptr<Snapshot> snapshot_;
+    std::vector<ControlWidget*> pictures_;
     HostWidget* host_ = nullptr;  // cleared when Qt destroys it
     bool layoutQueued_ = false;
     std::unordered_map<const Control*, ControlWidget*> widgets_;
