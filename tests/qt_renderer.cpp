@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "ui/Container.h"
 #include "ui/Edit.h"
 #include "ui/Label.h"
+#include "ui/List.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
 #include "ui/qt/QtEventLoop.h"
@@ -250,6 +252,8 @@ TEST_F(QtRendererTest, PaintsTheSkinColoursAndImages) {
     b_->SetImage("bkimage", "missing.svg");  // a missing image draws nothing rather than failing
     b_->SetBkColor(0xff2ecc71);
     EXPECT_EQ(PixelAt(b_), QColor(0x2e, 0xcc, 0x71));
+    b_->SetImage("bkimage", "file='red.svg'");  // as code sets a state's image: the description's file
+    EXPECT_EQ(PixelAt(b_), QColor(0xff, 0x00, 0x00));
     manager_.SetResources(nullptr);
 }
 
@@ -303,6 +307,60 @@ TEST_F(QtRendererTest, OpensWithTheFocusOnTheWindowNotOnAField) {
     QWidget* focused = QApplication::focusWidget();
     EXPECT_NE(focused, static_cast<QWidget*>(renderer_->EditorFor(edit_)));
     EXPECT_EQ(focused, host());
+}
+
+}  // namespace
+
+namespace {
+
+// The notifications of the combo's pick.
+class Picks : public ui::INotifyListener {
+  public:
+    void Notify(ui::Notification& n) override {
+        if (n.type == "itemselect") {
+            ++count;
+        }
+    }
+    int count = 0;
+};
+
+TEST_F(QtRendererTest, AnOpenedComboShowsItsRowsAndAPickSelectsOne) {
+    auto* combo = AddNamed<ui::Combo>(row_, "combo");
+    for (const char* text : {"profile1", "Aim", "Travel"}) {
+        auto row = std::make_unique<ui::ListLabelElement>();
+        row->SetText(text);
+        row->SetFixedHeight(30);
+        combo->Add(std::move(row));
+    }
+    combo->SelectItem(0, false, false);
+    Picks picks;
+    manager_.AddNotifier(&picks);
+    QApplication::processEvents();
+
+    ASSERT_TRUE(combo->Activate());
+    QApplication::processEvents();
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr) << "the drop-down opens as a popup";
+    ASSERT_EQ(popup->actions().size(), 3);
+    EXPECT_EQ(popup->actions()[1]->text(), "Aim");
+    EXPECT_GE(popup->width(), renderer_->WidgetFor(combo)->width()) << "at least as wide as the combo";
+
+    popup->actions()[1]->trigger();
+    popup->close();
+    QApplication::processEvents();
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(picks.count, 1) << "the pick is the user's: the window hears it";
+    EXPECT_FALSE(combo->IsDropped());
+
+    ASSERT_TRUE(combo->Activate());
+    QApplication::processEvents();
+    popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr) << "and opens again";
+    popup->close();  // dismissed: nothing picked
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_EQ(picks.count, 1);
+    manager_.RemoveNotifier(&picks);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "panels/ImageButtons.h"
 #include "ui/Button.h"
 #include "ui/Container.h"
 #include "ui/Edit.h"
@@ -27,6 +28,7 @@
 #include "ui/ResourceManager.h"
 #include "ui/Slider.h"
 #include "ui/WindowBase.h"
+#include "ui/qt/ComboPopup.h"
 #include "ui/qt/CustomPainters.h"
 #include "ui/qt/FontFamilies.h"
 #include "ui/qt/LookPainter.h"
@@ -352,7 +354,14 @@ class ControlWidget : public QWidget {
             return false;
         }
         ClipImages();
-        images_.Draw(painter, area, control_->GetManager()->GetResources()->ResolvePath(value));
+        // A description ("file='...' ...") set by code names its file the same way a plain value does.
+        std::string file = value;
+        if (value.find('=') != std::string::npos) {
+            if (const auto description = panels::ParseImageDescription(value)) {
+                file = description->file;
+            }
+        }
+        images_.Draw(painter, area, control_->GetManager()->GetResources()->ResolvePath(file));
         return true;
     }
 
@@ -668,6 +677,21 @@ void QtRenderer::ControlChanged(Control* control) {
     } else {
         Sync(control);
     }
+    OpenDropDown(control);
+}
+
+// A combo that was opened gets its rows as a popup under it; one at a time.
+void QtRenderer::OpenDropDown(Control* control) {
+    auto* combo = dynamic_cast<Combo*>(control);
+    if (combo == nullptr || !combo->IsDropped() || comboPopup_ != nullptr) {
+        return;
+    }
+    QWidget* anchor = WidgetFor(combo);
+    if (anchor == nullptr || combo->GetCount() == 0) {
+        combo->CloseDropDown();
+        return;
+    }
+    comboPopup_ = ShowComboPopup(*anchor, *combo);
 }
 
 void QtRenderer::ControlInvalidated(Control* control) {

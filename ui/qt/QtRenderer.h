@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMenu>
+#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -74,6 +76,7 @@ class QtRenderer : public IRenderObserver {
     void ControlAdded(Control* parent, Control* child) override;
     void ControlRemoving(Control* control) override;
     void ControlChanged(Control* control) override;
+    void OpenDropDown(Control* control);
     void ControlInvalidated(Control* control) override;
     void LayoutUpdated() override;
     void WindowShown(WindowBase* window, bool shown) override;
@@ -101,6 +104,7 @@ class QtRenderer : public IRenderObserver {
     HostWidget* host_ = nullptr;  // cleared when Qt destroys it
     bool layoutQueued_ = false;
     std::unordered_map<const Control*, ControlWidget*> widgets_;
+    QPointer<QMenu> comboPopup_;  // the open drop-down, if any
     std::unordered_map<const Control*, TextEditor*> editors_;
     WindowBase* window_ = nullptr;
     Control* hot_ = nullptr;
