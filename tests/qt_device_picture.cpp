@@ -16,6 +16,7 @@
 
 #include "panels/CustomControls.h"
 #include "panels/KeyButtons.h"
+#include "tests/qt_paint_log.h"
 #include "ui/qt/QtEventLoop.h"
 #include "ui/qt/QtRenderer.h"
 #include "ui/qt/SkinImages.h"
@@ -40,22 +41,6 @@ std::string Svg(int w, int h, const std::string& body) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
            std::to_string(h) + "\">" + body + "</svg>";
 }
-
-// Paint events by widget, with the region each was asked to paint.
-class PaintLog : public QObject {
-  public:
-    PaintLog() { qApp->installEventFilter(this); }
-    ~PaintLog() override { qApp->removeEventFilter(this); }
-    std::map<QObject*, QRegion> painted;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted[watched] += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-};
 
 class DevicePicture : public ::testing::Test {
   protected:

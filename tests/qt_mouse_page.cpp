@@ -26,6 +26,7 @@
 #include "panels/KeyButtons.h"
 #include "platform/Folders.h"
 #include "tests/profile_test_support.h"
+#include "tests/qt_paint_log.h"
 #include "ui/Button.h"
 #include "ui/Container.h"
 #include "ui/Edit.h"
@@ -242,22 +243,6 @@ TEST_F(QtMousePage, ASliderFillsUpToItsThumbAndThePictureShowsTheLights) {
     EXPECT_GT(lit.blue(), 150);
     EXPECT_GT(lit.green(), 120);
 }
-
-// Paint events by widget, with the region each was asked to paint.
-class PaintLog : public QObject {
-  public:
-    PaintLog() { qApp->installEventFilter(this); }
-    ~PaintLog() override { qApp->removeEventFilter(this); }
-    std::map<QObject*, QRegion> painted;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted[watched] += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-};
 
 // A lighting frame redraws the picture's light buttons and what lies over them, in the lights'
 // rectangles, and nothing of the page under the picture; what reaches the screen is what a full redraw
