@@ -474,5 +474,9 @@ void CHalvenorMouseDevice::BuildPanels() {
     panel->SetDeviceKind(static_cast<int>(DeviceKind::Mouse));
     panel->SetProfilePaths(UserFolder(), DefaultProfilePath());
     panel->LoadProfileList();
+    // The page opens on the resolution stages, the settings a mouse has before its key and light panels
+    // exist; its tab says so.
+    SetFunctionPage(kFirstFunctionPage);
+    panel->SelectTab(kFirstFunctionPage - 1);
     SetProfileBaseName(panel->GetCurrentProfileId());
 }

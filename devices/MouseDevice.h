@@ -43,6 +43,8 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     static constexpr const char* kUpdaterName = "TM31W62E-PL418-8810-GH73QN-V0101-20200320";
     static constexpr const char* kUpdaterArgument = "Upgrading";
     static constexpr uint16_t kOldestCurrentFirmware = 0x100;
+    // The function page shown first: the system page with the resolution stages.
+    static constexpr int kFirstFunctionPage = 4;
 
     explicit CHalvenorMouseDevice(std::shared_ptr<IHidBus> bus = nullptr);
     ~CHalvenorMouseDevice() override;

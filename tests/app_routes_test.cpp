@@ -281,6 +281,8 @@ TEST_F(RoutesTest, RenameToATakenNameIsRefusedWithAMessage) {
 
 TEST_F(RoutesTest, OptionTabSelectsItsPageAndOnlyItsTab) {
     Connect();
+    EXPECT_TRUE(Find<ui::Option>("system_Op_tab")->IsSelected()) << "the tab of the page shown first";
+    EXPECT_EQ(Find<ui::TabLayout>("device_function_switch")->GetCurSel(), 3);
     Find<ui::Option>("macro_Op_tab")->Selected(true);
     EXPECT_EQ(mouse->GetFunctionPage(), 3);
     EXPECT_TRUE(Find<ui::Option>("macro_Op_tab")->IsSelected());
