@@ -6,6 +6,7 @@
 #include "panels/DeviceProfileUI.h"
 #include "platform/Diagnostics.h"
 #include "profiles/JsonFile.h"
+#include "profiles/ProfileStore.h"
 #include "ui/Button.h"
 #include "ui/Names.h"
 #include "ui/Slider.h"
@@ -32,11 +33,6 @@ int SliderValue(const ui::Control* control) {
 }
 
 }  // namespace
-
-// The option tabs in the order of their function-page types 1-8.
-constexpr std::string_view kFunctionTabs[] = {"deng_Op_tab",   "key_Op_tab",       "macro_Op_tab",
-                                              "system_Op_tab", "cursor_Op_tab",    "6533_voice_Op_tab",
-                                              "magic_Op_tab",  "Virtual7.1_Op_tab"};
 
 const DeviceRoutes::Route DeviceRoutes::kClickRoutes[] = {
     {"default_btn", Match::NoCase, &DeviceRoutes::RestoreDefaults},
@@ -184,8 +180,9 @@ void DeviceRoutes::SelectKey(Context& c) {
 
 void DeviceRoutes::SelectFunctionTab(Context& c) {
     const std::string& name = c.notification.sender->GetName();
-    for (size_t i = 0; i < std::size(kFunctionTabs); ++i) {
-        if (ui::EqualsNoCase(name, kFunctionTabs[i])) {
+    // The panel's tabs in index order are the function-page types 1-8.
+    for (size_t i = 0; i < profiles::kOptionTabs.size(); ++i) {
+        if (ui::EqualsNoCase(name, profiles::kOptionTabs[i])) {
             const int type = static_cast<int>(i) + 1;
             c.device.SetFunctionPage(type);
             // The panel counts its tabs from 0; handing it the type would select the tab after the one
