@@ -31,6 +31,7 @@
 #include "panels/DeviceOption.h"
 #include "platform/Folders.h"
 #include "sim/SimBus.h"
+#include "tests/quiet_desktop.h"
 #include "ui/DeterministicEventLoop.h"
 #include "ui/ResourceManager.h"
 #include "ui/Slider.h"
@@ -39,21 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-class NoDesktop : public ui::IDesktopServices {
-  public:
-    bool HasNotificationArea() const override { return true; }
-    void ShowTrayIcon(const std::string&, const std::string&, std::function<void(ui::TrayClick)>) override {}
-    void RemoveTrayIcon() override {}
-    void PopupMenu(const ui::Menu&, std::optional<ui::Point>,
-                   std::function<void(const ui::MenuCommand&)>) override {}
-    std::optional<std::string> OpenFileDialog(ui::WindowBase*, const ui::FileDialogOptions&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> SaveFileDialog(ui::WindowBase*, const ui::FileDialogOptions&) override {
-        return std::nullopt;
-    }
-};
 
 // The window with one simulated mouse, up and connected.
 class MouseWindow {
@@ -121,7 +107,7 @@ class MouseWindow {
     const Clock::time_point start_ = Clock::now();
     ui::DeterministicEventLoop loop_;
     ui::ResourceManager resources_;
-    NoDesktop desktop_;
+    desktoptest::QuietDesktop desktop_;
     std::shared_ptr<sim::SimBus> bus_ = std::make_shared<sim::SimBus>();
     std::shared_ptr<sim::Firmware> firmware_;
     std::unique_ptr<CMainWnd> window_;

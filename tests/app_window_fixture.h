@@ -23,41 +23,17 @@
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
 #include "sim/SimBus.h"
+#include "tests/quiet_desktop.h"
 #include "ui/Container.h"
 #include "ui/DeterministicEventLoop.h"
 #include "ui/ResourceManager.h"
 
 namespace windowtest {
 
+using QuietDesktop = desktoptest::QuietDesktop;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// File dialogs answer with `openPath` / `savePath` and remember what they were asked.
-class QuietDesktop : public ui::IDesktopServices {
-  public:
-    bool HasNotificationArea() const override { return true; }
-    void ShowTrayIcon(const std::string&, const std::string&, std::function<void(ui::TrayClick)>) override {}
-    void RemoveTrayIcon() override {}
-    void PopupMenu(const ui::Menu&, std::optional<ui::Point>,
-                   std::function<void(const ui::MenuCommand&)>) override {}
-    std::optional<std::string> OpenFileDialog(ui::WindowBase*,
-                                              const ui::FileDialogOptions& options) override {
-        ++dialogs;
-        lastOptions = options;
-        return openPath;
-    }
-    std::optional<std::string> SaveFileDialog(ui::WindowBase*,
-                                              const ui::FileDialogOptions& options) override {
-        ++dialogs;
-        lastOptions = options;
-        return savePath;
-    }
-
-    std::optional<std::string> openPath;
-    std::optional<std::string> savePath;
-    int dialogs = 0;
-    ui::FileDialogOptions lastOptions;
-};
 
 // A bus whose interfaces cannot be listed, as when the hidraw folder cannot be read.
 class UnlistableBus : public IHidBus {
