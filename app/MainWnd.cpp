@@ -104,6 +104,10 @@ std::unique_ptr<ui::Control> CMainWnd::CreateControl(std::string_view elementNam
 }
 
 void CMainWnd::Notify(ui::Notification& notification) {
+    // The focus still moves while the window is taken down; nothing is routed or logged from it any more.
+    if (IsDestroyed()) {
+        return;
+    }
     const std::string_view type = notification.type;
     const std::string_view name = notification.sender != nullptr
                                       ? std::string_view(notification.sender->GetName())
