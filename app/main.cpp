@@ -23,8 +23,10 @@
 #include "platform/linux/SingleInstance.h"
 #include "sim/SimRequest.h"
 #include "ui/Desktop.h"
+#include "ui/LiveTree.h"
 #include "ui/Messages.h"
 #include "ui/ResourceManager.h"
+#include "ui/qt/LiveTree.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtEventLoop.h"
 #include "ui/qt/SleepWatch.h"
@@ -130,6 +132,12 @@ int main(int argc, char** argv) {
         instance->SetRequestHandler(sim::kSimRequestName, [&](const std::vector<std::string>& args) {
             return simControl.Handle(args);
         });
+        instance->SetRequestHandler(ui::kUiRequestName, [&](const std::vector<std::string>& args) {
+            if (args != std::vector<std::string>{"tree"}) {
+                return platform::InstanceAnswer("error bad request: expected tree");
+            }
+            return platform::InstanceAnswer::List(ui::qt::DescribeShownWindows(desktop));
+        });
     }
     if (!window->Create(loop, resources)) {
         ui::SetWindowPresenter(nullptr);
@@ -152,6 +160,7 @@ int main(int argc, char** argv) {
                                     static_cast<intptr_t>(message->lParam));
             }
         }));
+        watches.push_back(loop.WatchReadable(instance->AnswerFd(), [&] { instance->ContinueAnswers(); }));
     }
     if (quitSignals) {
         watches.push_back(loop.WatchReadable(quitSignals->Fd(), [&] {

@@ -88,6 +88,9 @@ TEST_F(CtlBinaryTest, BadArgumentsSendNothingAndSayWhy) {
         {"sim read-mem mouse 0 -1", 2, "bad length '-1'"},
         {"sim unplug toaster", 2, "unknown device kind 'toaster'"},
         {"sim unplug mouse,keyboard", 2, "not one device kind"},
+        {"ui", 2, "ui needs a subcommand: tree"},
+        {"ui frob", 2, "unknown ui subcommand 'frob'"},
+        {"ui tree now", 2, "ui tree takes no arguments"},
     };
     for (const auto& c : cases) {
         fs::remove(trace_);

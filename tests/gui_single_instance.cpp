@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -95,14 +96,42 @@ std::vector<platform::InstanceMessage> Serve(platform::InstanceServer& server, s
                                              int timeoutMs = 200) {
     std::vector<platform::InstanceMessage> messages;
     while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        pollfd p{server.ListenFd(), POLLIN, 0};
-        if (poll(&p, 1, 10) == 1) {
+        pollfd p[2] = {{server.ListenFd(), POLLIN, 0}, {server.AnswerFd(), POLLIN, 0}};
+        if (poll(p, 2, 10) > 0) {
+            if (p[1].revents != 0) {
+                server.ContinueAnswers();
+            }
+            if (p[0].revents == 0) {
+                continue;
+            }
             if (auto message = server.AcceptOne(timeoutMs)) {
                 messages.push_back(*message);
             }
         }
     }
     return messages;
+}
+
+// Polls until done() holds: a guard against hanging, not a measurement.
+bool WaitFor(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Everything the peer sends until it closes the connection.
+std::string ReadToEnd(int fd) {
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
 }
 
 TEST(InstanceMessageTest, RequestsAreWordsOfPrintableCharacters) {
@@ -160,6 +189,108 @@ TEST(InstanceServerTest, RequestsGetOneAnswerAndMessagesStillArrive) {
     std::string error;
     EXPECT_EQ(platform::RequestInstanceReply(folder, {"Ask", "x"}, &error), std::nullopt);
     EXPECT_NE(error.find("cannot reach"), std::string::npos) << error;
+}
+
+TEST(InstanceServerTest, ListAnswersArriveWholeAndErrorsStayOneLine) {
+    const std::string folder = FreshFolder("instance_list").string();
+    auto server = platform::InstanceServer::Start(folder, nullptr);
+    ASSERT_NE(server, nullptr);
+    server->SetRequestHandler("List", [](const std::vector<std::string>& args) {
+        if (args.empty()) {
+            return platform::InstanceAnswer("error say how many");
+        }
+        std::vector<std::string> lines;
+        for (int i = 0; i < std::stoi(args[0]); ++i) {
+            lines.push_back(i == 1 ? "a line\nbreak" : "line " + std::to_string(i));
+        }
+        return platform::InstanceAnswer::List(std::move(lines));
+    });
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::vector<std::optional<std::string>> replies;
+    std::vector<std::vector<std::string>> lists;
+    std::thread client([&] {
+        for (const std::vector<std::string>& request :
+             std::vector<std::vector<std::string>>{{"List", "3"}, {"List", "0"}, {"List"}}) {
+            std::vector<std::string> list{"stale"};
+            replies.push_back(platform::RequestInstanceReply(folder, request, nullptr, 5000, &list));
+            lists.push_back(list);
+        }
+        finished.set_value();
+    });
+    Serve(*server, done);
+    client.join();
+
+    EXPECT_EQ(replies, (std::vector<std::optional<std::string>>{"ok 3", "ok 0", "error say how many"}));
+    EXPECT_EQ(lists,
+              (std::vector<std::vector<std::string>>{{"line 0", "a line break", "line 2"}, {}, {"stale"}}));
+}
+
+// An answer larger than the socket holds: the server hands it out as the client takes it, never waiting
+// for a client itself.
+TEST(InstanceServerTest, AClientThatDoesNotReadItsAnswerHoldsNothing) {
+    const std::string folder = FreshFolder("instance_unread").string();
+    auto server = platform::InstanceServer::Start(folder, nullptr);
+    ASSERT_NE(server, nullptr);
+    std::vector<std::string> big;
+    for (int i = 0; i < 40000; ++i) {
+        big.push_back(std::string(100, 'a' + i % 26));
+    }
+    server->SetRequestHandler(
+        "Big", [&](const std::vector<std::string>&) { return platform::InstanceAnswer::List(big); });
+    const std::string whole = platform::InstanceAnswer::List(big).Framed();
+    server->SetAnswerStallLimit(600000);
+
+    // The first client asks and reads nothing for now: its answer waits for it.
+    const int idle = ConnectRaw(folder);
+    ASSERT_EQ(write(idle, "Big\n", 4), 4);
+    pollfd p{server->ListenFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    EXPECT_EQ(server->AcceptOne(), std::nullopt);
+    EXPECT_EQ(server->PendingAnswers(), 1u);
+
+    // Another client is served whole meanwhile.
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::vector<std::string> list;
+    std::optional<std::string> reply;
+    std::thread client([&] {
+        reply = platform::RequestInstanceReply(folder, {"Big"}, nullptr, 20000, &list);
+        finished.set_value();
+    });
+    Serve(*server, done);
+    client.join();
+    EXPECT_EQ(reply, "ok 40000");
+    EXPECT_TRUE(list == big);
+
+    // The first one reads at last, and gets all of it.
+    std::string taken;
+    std::thread reader([&] { taken = ReadToEnd(idle); });
+    EXPECT_TRUE(WaitFor([&] {
+        server->ContinueAnswers();
+        return server->PendingAnswers() == 0;
+    }));
+    reader.join();
+    close(idle);
+    EXPECT_TRUE(taken == whole) << taken.size() << " of " << whole.size() << " bytes";
+
+    // One that never reads is dropped once it has taken nothing for the stall limit.
+    server->SetAnswerStallLimit(20);
+    const int never = ConnectRaw(folder);
+    ASSERT_EQ(write(never, "Big\n", 4), 4);
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    server->AcceptOne();
+    EXPECT_TRUE(WaitFor([&] {
+        pollfd answers{server->AnswerFd(), POLLIN, 0};
+        if (poll(&answers, 1, 100) == 1) {
+            server->ContinueAnswers();
+        }
+        return server->PendingAnswers() == 0;
+    }));
+    const std::string cut = ReadToEnd(never);
+    close(never);
+    EXPECT_LT(cut.size(), whole.size());
+    EXPECT_EQ(whole.compare(0, cut.size(), cut), 0) << "what came is the answer's start";
 }
 
 TEST(InstanceServerTest, ASlowClientHoldsTheServerNoLongerThanItsTimeout) {

@@ -51,6 +51,7 @@ class WindowBase : public INotifyListener, public IBuilderCallback, public IWind
                                         StopToken stop = {});
 
     PaintManager& GetPaintManager() { return manager_; }
+    const PaintManager& GetPaintManager() const { return manager_; }
     IEventLoop* GetEventLoop() const { return loop_; }
     WindowBase* GetOwner() const { return owner_; }
     Control* FindControl(std::string_view name) const { return manager_.FindControl(name); }

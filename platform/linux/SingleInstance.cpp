@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -76,20 +78,32 @@ bool SendAll(int fd, std::string_view text, Clock::time_point deadline) {
     return true;
 }
 
-// Reads until a newline, the end of the stream, more than `limit` bytes or the deadline.
-std::string ReadLine(int fd, size_t limit, Clock::time_point deadline) {
-    std::string line;
-    char buffer[4096];
+// Reads onto `text` until it holds `lines` newlines, the stream ends, it has more than `limit` bytes or
+// the deadline passes.
+void ReadLines(int fd, std::string& text, size_t lines, size_t limit, Clock::time_point deadline) {
+    char buffer[65536];
     pollfd p{fd, POLLIN, 0};
-    while (line.size() <= limit && line.find('\n') == std::string::npos &&
-           poll(&p, 1, RemainingMs(deadline)) == 1) {
-        const ssize_t n = read(fd, buffer, std::min(sizeof(buffer), limit + 1 - line.size()));
+    size_t seen = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    while (text.size() <= limit && seen < lines && poll(&p, 1, RemainingMs(deadline)) == 1) {
+        const ssize_t n = read(fd, buffer, std::min(sizeof(buffer), limit + 1 - text.size()));
         if (n <= 0) {
             break;
         }
-        line.append(buffer, static_cast<size_t>(n));
+        seen += static_cast<size_t>(std::count(buffer, buffer + n, '\n'));
+        text.append(buffer, static_cast<size_t>(n));
     }
+}
+
+std::string ReadLine(int fd, size_t limit, Clock::time_point deadline) {
+    std::string line;
+    ReadLines(fd, line, 1, limit, deadline);
     return line;
+}
+
+std::string OneLine(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
 }
 
 int ConnectToInstance(const std::string& folder, std::string* error) {
@@ -114,6 +128,29 @@ int ConnectToInstance(const std::string& folder, std::string* error) {
 }
 
 }  // namespace
+
+InstanceAnswer InstanceAnswer::List(std::vector<std::string> lines) {
+    InstanceAnswer answer("ok");
+    answer.lines = std::move(lines);
+    return answer;
+}
+
+std::string InstanceAnswer::Framed() const {
+    if (!lines) {
+        std::string text = OneLine(line.substr(0, kMaxInstanceReplyBytes - 1));
+        text.push_back('\n');
+        return text;
+    }
+    std::string text = fmt::format("ok {}\n", lines->size());
+    for (const std::string& item : *lines) {
+        text += OneLine(item);
+        text.push_back('\n');
+        if (text.size() > kMaxInstanceListBytes) {
+            return "error the answer is too long\n";
+        }
+    }
+    return text;
+}
 
 std::string FormatInstanceMessage(const InstanceMessage& message) {
     return fmt::format("{} {} {}\n", message.name, message.wParam, message.lParam);
@@ -194,7 +231,25 @@ std::optional<std::string> InstanceFolder(std::string* error, const std::string&
     return folder;
 }
 
+// An answer the client has not taken in full yet.
+struct InstanceServer::Outgoing {
+    int fd = -1;
+    std::string text;
+    size_t sent = 0;
+    Clock::time_point deadline;
+};
+
+InstanceServer::InstanceServer() = default;
+
 InstanceServer::~InstanceServer() {
+    for (const auto& pending : outgoing_) {
+        close(pending->fd);
+    }
+    for (int fd : {epollFd_, timerFd_}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
     if (listenFd_ >= 0) {
         unlink(socketPath_.c_str());
         close(listenFd_);
@@ -245,6 +300,18 @@ std::unique_ptr<InstanceServer> InstanceServer::Start(const std::string& folder,
         SetError(error, fmt::format("cannot listen on {}: {}", socketPath, std::strerror(errno)));
         return nullptr;
     }
+    // One descriptor for the loop to watch: readable when a waiting client can take more of its answer,
+    // or when the earliest stall limit has passed.
+    server->epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    server->timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    epoll_event timer{};
+    timer.events = EPOLLIN;
+    timer.data.fd = server->timerFd_;
+    if (server->epollFd_ < 0 || server->timerFd_ < 0 ||
+        epoll_ctl(server->epollFd_, EPOLL_CTL_ADD, server->timerFd_, &timer) != 0) {
+        SetError(error, fmt::format("cannot watch answers: {}", std::strerror(errno)));
+        return nullptr;
+    }
     return server;
 }
 
@@ -257,8 +324,8 @@ std::optional<InstanceMessage> InstanceServer::AcceptOne(int timeoutMs) {
     if (client < 0) {
         return std::nullopt;
     }
-    // One deadline for the whole exchange: a client that trickles its bytes or never reads the answer
-    // holds the caller no longer than a silent one.
+    // One deadline for the whole line: a client that trickles its bytes holds the caller no longer than a
+    // silent one. The answer never waits here.
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::optional<InstanceMessage> message;
     ucred peer{};
@@ -269,18 +336,72 @@ std::optional<InstanceMessage> InstanceServer::AcceptOne(int timeoutMs) {
         if (handler == handlers_.end()) {
             message = ParseInstanceMessage(line);
         } else if (auto words = ParseInstanceRequest(line)) {
-            std::string reply = handler->second({words->begin() + 1, words->end()});
-            if (reply.size() >= kMaxInstanceReplyBytes) {
-                reply.resize(kMaxInstanceReplyBytes - 1);
-            }
-            std::replace_if(
-                reply.begin(), reply.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-            reply.push_back('\n');
-            SendAll(client, reply, deadline);
+            Answer(client, handler->second({words->begin() + 1, words->end()}).Framed());
+            return std::nullopt;
         }
     }
     close(client);
     return message;
+}
+
+// As much as the socket takes now; the rest waits for the client, watched through AnswerFd.
+void InstanceServer::Answer(int client, std::string text) {
+    constexpr size_t kMaxPending = 16;
+    auto pending = std::make_unique<Outgoing>();
+    pending->fd = client;
+    pending->text = std::move(text);
+    pending->deadline = Clock::now() + std::chrono::milliseconds(stallMs_);
+    const ssize_t n = send(client, pending->text.data(), pending->text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    pending->sent = n > 0 ? static_cast<size_t>(n) : 0;
+    epoll_event event{};
+    event.events = EPOLLOUT;
+    event.data.fd = client;
+    const bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+    if (failed || pending->sent == pending->text.size() || outgoing_.size() >= kMaxPending ||
+        epoll_ctl(epollFd_, EPOLL_CTL_ADD, client, &event) != 0) {
+        close(client);
+        return;
+    }
+    outgoing_.push_back(std::move(pending));
+    ArmTimer();
+}
+
+void InstanceServer::ContinueAnswers() {
+    uint64_t expirations = 0;
+    while (read(timerFd_, &expirations, sizeof(expirations)) > 0) {
+    }
+    const auto now = Clock::now();
+    std::erase_if(outgoing_, [&](const std::unique_ptr<Outgoing>& pending) {
+        const ssize_t n = send(pending->fd, pending->text.data() + pending->sent,
+                               pending->text.size() - pending->sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            pending->sent += static_cast<size_t>(n);
+            pending->deadline = now + std::chrono::milliseconds(stallMs_);
+        }
+        const bool waiting = n > 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        if (pending->sent < pending->text.size() && waiting && now < pending->deadline) {
+            return false;
+        }
+        epoll_ctl(epollFd_, EPOLL_CTL_DEL, pending->fd, nullptr);
+        close(pending->fd);
+        return true;
+    });
+    ArmTimer();
+}
+
+void InstanceServer::ArmTimer() {
+    itimerspec when{};
+    if (!outgoing_.empty()) {
+        Clock::time_point first = outgoing_.front()->deadline;
+        for (const auto& pending : outgoing_) {
+            first = std::min(first, pending->deadline);
+        }
+        const auto wait = std::chrono::ceil<std::chrono::nanoseconds>(first - Clock::now()).count();
+        const long long ns = std::max<long long>(wait, 1);  // zero would disarm it
+        when.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        when.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+    }
+    timerfd_settime(timerFd_, 0, &when, nullptr);
 }
 
 bool SendInstanceMessage(const std::string& folder, const InstanceMessage& message, std::string* error) {
@@ -304,7 +425,7 @@ bool SendInstanceMessage(const std::string& folder, const InstanceMessage& messa
 
 std::optional<std::string> RequestInstanceReply(const std::string& folder,
                                                 const std::vector<std::string>& words, std::string* error,
-                                                int timeoutMs) {
+                                                int timeoutMs, std::vector<std::string>* list) {
     const std::string line = FormatInstanceRequest(words);
     if (ParseInstanceRequest(line) != words) {  // a word with a space in it would become two
         SetError(error, "not a valid request: words must be printable and without spaces");
@@ -319,8 +440,23 @@ std::optional<std::string> RequestInstanceReply(const std::string& folder,
     if (!SendAll(fd, line, deadline)) {
         SetError(error, fmt::format("cannot send to the running instance: {}", std::strerror(errno)));
     } else {
-        std::string answer = ReadLine(fd, kMaxInstanceReplyBytes, deadline);
-        if (const size_t end = answer.find('\n'); end != std::string::npos) {
+        std::string answer;
+        ReadLines(fd, answer, 1, kMaxInstanceReplyBytes, deadline);
+        const size_t end = answer.find('\n');
+        size_t count = 0;
+        bool complete = end != std::string::npos;
+        if (complete && list != nullptr && answer.starts_with("ok ") &&
+            ParseInteger(std::string_view(answer).substr(3, end - 3), count)) {
+            ReadLines(fd, answer, count + 1, kMaxInstanceListBytes + end + 1, deadline);
+            list->clear();
+            size_t start = end + 1;
+            for (size_t next; list->size() < count && (next = answer.find('\n', start)) != std::string::npos;
+                 start = next + 1) {
+                list->push_back(answer.substr(start, next - start));
+            }
+            complete = list->size() == count;
+        }
+        if (complete) {
             answer.resize(end);
             reply = std::move(answer);
         } else {

@@ -4,10 +4,13 @@
 //
 // usage: mousesorvek-message-box [--ok] [KEY]
 //   KEY: the message's language key (default: the restore-defaults question); --ok: an OK button only
-// The exit code is the box's answer: 1 when confirmed, 0 otherwise; 2 when it cannot be shown.
+// The exit code is the box's answer: 1 when confirmed, 0 otherwise; 2 when it cannot be shown. It answers
+// "mousesorvekctl ui tree" as the program does.
 #include <QApplication>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/LanguageManager.h"
 #include "app/MessageKeys.h"
@@ -15,9 +18,12 @@
 #include "app/SettingsFile.h"
 #include "panels/CustomControls.h"
 #include "platform/Folders.h"
+#include "platform/linux/SingleInstance.h"
 #include "ui/Desktop.h"
+#include "ui/LiveTree.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
+#include "ui/qt/LiveTree.h"
 #include "ui/qt/QtDesktop.h"
 #include "ui/qt/QtEventLoop.h"
 
@@ -57,7 +63,27 @@ int main(int argc, char** argv) {
     ui::qt::QtEventLoop loop;
     ui::qt::QtDesktop desktop(resources);
     ui::SetWindowPresenter(&desktop);
+    std::unique_ptr<platform::InstanceServer> instance;
+    std::vector<ui::IEventLoop::TimerId> watches;
+    if (const auto folder = platform::InstanceFolder(&error)) {
+        instance = platform::InstanceServer::Start(*folder, nullptr, &error);
+    }
+    if (!instance) {
+        std::cerr << "mousesorvek-message-box: not answering ui tree: " << error << "\n";
+    } else {
+        instance->SetRequestHandler(ui::kUiRequestName, [&](const std::vector<std::string>& args) {
+            if (args != std::vector<std::string>{"tree"}) {
+                return platform::InstanceAnswer("error bad request: expected tree");
+            }
+            return platform::InstanceAnswer::List(ui::qt::DescribeShownWindows(desktop));
+        });
+        watches.push_back(loop.WatchReadable(instance->ListenFd(), [&] { instance->AcceptOne(); }));
+        watches.push_back(loop.WatchReadable(instance->AnswerFd(), [&] { instance->ContinueAnswers(); }));
+    }
     const int answer = app::ShowMessage(loop, resources, nullptr, "", key, 96, true, buttons);
+    for (const auto watch : watches) {
+        loop.Unwatch(watch);
+    }
     ui::SetWindowPresenter(nullptr);
     return answer;
 }

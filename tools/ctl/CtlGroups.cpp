@@ -5,6 +5,7 @@
 #include "tools/ctl/CtlDebug.h"
 #include "tools/ctl/CtlProfile.h"
 #include "tools/ctl/CtlSim.h"
+#include "tools/ctl/CtlUi.h"
 #include "tools/ctl/CtlUpdate.h"
 
 namespace ctl {
@@ -21,6 +22,7 @@ std::span<const CommandGroup> CommandGroups() {
         CommandGroup{"sim",
                      "play the running program's simulated devices (sim unplug|plug|press-dpi|read-mem)",
                      &RunSim},
+        CommandGroup{"ui", "look at the running program's windows (ui tree)", &RunUi},
     };
     return groups;
 }

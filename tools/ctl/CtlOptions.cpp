@@ -4,6 +4,7 @@
 
 #include "tools/ctl/CtlGroups.h"
 #include "tools/ctl/CtlSim.h"
+#include "tools/ctl/CtlUi.h"
 
 namespace ctl {
 namespace {
@@ -53,12 +54,17 @@ std::string UsageText() {
         "devices of its own; KIND: mouse, keyboard, mousepad, headset. Each prints one line and exits 0, or\n"
         "one line on stderr and exits 1: no program runs, it has no simulated KIND, the device is already\n"
         "unplugged or plugged in, or ADDR/LEN lies outside the memory. Bad usage exits 2.\n"
-        "{sim}\n";
+        "{sim}\n"
+        "\n"
+        "ui asks the running mousesorvek the same way; it exits 1 with one line on stderr when no program\n"
+        "runs, 2 on bad usage.\n"
+        "{ui}\n";
     std::string groups;
     for (const auto& group : CommandGroups()) {
         groups += fmt::format("  {:<21} {}\n", group.name, group.summary);
     }
-    return fmt::format(fmt::runtime(text), fmt::arg("groups", groups), fmt::arg("sim", kSimUsage));
+    return fmt::format(fmt::runtime(text), fmt::arg("groups", groups), fmt::arg("sim", kSimUsage),
+                       fmt::arg("ui", kUiUsage));
 }
 
 std::optional<uint32_t> ParseNumber(std::string_view text, uint32_t max) {

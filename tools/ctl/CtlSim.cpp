@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/SingleInstance.h"
 #include "sim/SimBus.h"
 #include "sim/SimRequest.h"
+#include "tools/ctl/CtlRunning.h"
 
 namespace ctl {
 
@@ -44,31 +44,12 @@ int RunSim(const CtlOptions& options, const CtlContext&, std::ostream& out, std:
         }
     }
 
-    const auto folder = platform::InstanceFolder(&error);
-    if (!folder) {
-        PrintError(err, fmt::format("cannot find the running program: {}", error));
-        return kExitDevice;
-    }
-    if (!platform::IsInstanceRunning(*folder)) {
-        PrintError(err,
-                   fmt::format("mousesorvek is not running (no program holds {}/mousesorvek.lock)", *folder));
-        return kExitDevice;
-    }
-    const auto reply = platform::RequestInstanceReply(*folder, request, &error);
+    const auto reply = AskRunningProgram(request, err);
     if (!reply) {
-        PrintError(err, fmt::format("no answer from the running mousesorvek: {}", error));
         return kExitDevice;
     }
-    if (reply->starts_with(sim::kSimReplyOk)) {
-        out << reply->substr(sim::kSimReplyOk.size()) << '\n';
-        return kExitOk;
-    }
-    if (reply->starts_with(sim::kSimReplyError)) {
-        PrintError(err, reply->substr(sim::kSimReplyError.size()));
-    } else {
-        PrintError(err, fmt::format("unexpected answer from the running mousesorvek: {}", *reply));
-    }
-    return kExitDevice;
+    out << *reply << '\n';
+    return kExitOk;
 }
 
 }  // namespace ctl

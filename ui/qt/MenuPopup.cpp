@@ -78,12 +78,14 @@ void Fill(QMenu& target, const std::vector<MenuItem>& items,
         const QIcon icon = item.icon.empty() ? QIcon() : QIcon(QString::fromStdString(item.icon));
         if (item.IsSubmenu()) {
             QMenu* sub = target.addMenu(icon, MenuText(item.text));
+            sub->menuAction()->setObjectName(QString::fromStdString(item.name));
             sub->setEnabled(item.enabled);
             sub->setFont(target.font());  // a popup of its own: the font does not pass down by itself
             Fill(*sub, item.children, onChosen);
             continue;
         }
         QAction* action = target.addAction(icon, MenuText(item.text));
+        action->setObjectName(QString::fromStdString(item.name));  // what "ui tree" calls it
         action->setEnabled(item.enabled);
         QObject::connect(
             action, &QAction::triggered,

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 
 #include "ui/ResourceManager.h"
@@ -177,6 +178,7 @@ void QtDesktop::Present(WindowBase& window) {
     }
     presented->frame = new WindowFrame(window, *host);
     presented->renderer->BindWindow(&window);
+    presented->order = ++presentedCount_;
     windows_[&window] = std::move(presented);
 }
 
@@ -208,6 +210,19 @@ void QtDesktop::Forget(WindowBase& window) {
 QtRenderer* QtDesktop::RendererFor(const WindowBase& window) const {
     auto it = windows_.find(&window);
     return it != windows_.end() ? it->second->renderer.get() : nullptr;
+}
+
+std::vector<const WindowBase*> QtDesktop::Windows() const {
+    std::vector<std::pair<uint64_t, const WindowBase*>> ordered;
+    for (const auto& [window, presented] : windows_) {
+        ordered.emplace_back(presented->order, window);
+    }
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<const WindowBase*> windows;
+    for (const auto& entry : ordered) {
+        windows.push_back(entry.second);
+    }
+    return windows;
 }
 
 QWidget* QtDesktop::HostFor(const WindowBase* window) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +57,8 @@ class QtDesktop : public IDesktopServices, public IWindowPresenter {
     void Forget(WindowBase& window) override;
 
     QtRenderer* RendererFor(const WindowBase& window) const;
+    // Every window presented and not yet forgotten, in the order they were presented.
+    std::vector<const WindowBase*> Windows() const;
     QWidget* HostFor(const WindowBase* window) const;
     QMenu* GetOpenMenu() const;  // the popup menu on screen, if any
     QSystemTrayIcon* GetTrayIcon() const { return tray_.get(); }
@@ -64,6 +67,7 @@ class QtDesktop : public IDesktopServices, public IWindowPresenter {
     struct Presented {
         std::unique_ptr<QtRenderer> renderer;
         QPointer<WindowFrame> frame;  // owned by the host widget
+        uint64_t order = 0;
         ~Presented();
     };
     void Retire(std::unique_ptr<Presented> presented);
@@ -72,6 +76,7 @@ class QtDesktop : public IDesktopServices, public IWindowPresenter {
     std::unique_ptr<QObject> context_;  // queued work: menu commands, deleting what was retired
     std::map<const WindowBase*, std::unique_ptr<Presented>> windows_;
     std::vector<std::unique_ptr<Presented>> retired_;
+    uint64_t presentedCount_ = 0;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::function<void(TrayClick)> onTrayClick_;
     std::unique_ptr<QMenu> menu_;

@@ -692,6 +692,11 @@ void QtRenderer::OpenDropDown(Control* control) {
         return;
     }
     comboPopup_ = ShowComboPopup(*anchor, *combo);
+    droppedCombo_ = combo;
+}
+
+const Combo* QtRenderer::GetDroppedCombo() const {
+    return comboPopup_ != nullptr ? droppedCombo_ : nullptr;
 }
 
 void QtRenderer::ControlInvalidated(Control* control) {

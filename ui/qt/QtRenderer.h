@@ -15,6 +15,7 @@ class QRect;
 class QWidget;
 
 namespace ui {
+class Combo;
 class PaintManager;
 class WindowBase;
 }  // namespace ui
@@ -77,6 +78,9 @@ class QtRenderer : public IRenderObserver {
     void ControlRemoving(Control* control) override;
     void ControlChanged(Control* control) override;
     void OpenDropDown(Control* control);
+    // The combo whose drop-down is open and the popup showing its rows; null when none is open.
+    const Combo* GetDroppedCombo() const;
+    QMenu* GetDropDownPopup() const { return comboPopup_; }
     void ControlInvalidated(Control* control) override;
     void LayoutUpdated() override;
     void WindowShown(WindowBase* window, bool shown) override;
@@ -104,7 +108,8 @@ class QtRenderer : public IRenderObserver {
     HostWidget* host_ = nullptr;  // cleared when Qt destroys it
     bool layoutQueued_ = false;
     std::unordered_map<const Control*, ControlWidget*> widgets_;
-    QPointer<QMenu> comboPopup_;  // the open drop-down, if any
+    QPointer<QMenu> comboPopup_;     // the open drop-down, if any
+    Combo* droppedCombo_ = nullptr;  // whose it is; gone with it, as the popup belongs to the combo's widget
     std::unordered_map<const Control*, TextEditor*> editors_;
     WindowBase* window_ = nullptr;
     Control* hot_ = nullptr;
