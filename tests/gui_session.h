@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/gui_tree.h"
+
 extern char** environ;
 
 namespace guitest {
@@ -398,6 +400,39 @@ class XSession {
         });
         return found;
     }
+
+    // The program's shown windows as "mousesorvekctl ui tree" prints them now; none while no program answers.
+    std::vector<UiWindow> UiTree() const {
+        const ToolRun run = Tool({MS_CTL_BINARY, "ui", "tree"});
+        return run.code == 0 ? ParseUiTree(run.out) : std::vector<UiWindow>{};
+    }
+    // Polls the tree until the control is there and `holds` holds for it (by default: shown and enabled).
+    std::optional<UiControl> WaitForControl(const std::string& name,
+                                            const std::function<bool(const UiControl&)>& holds = Usable,
+                                            const std::string& window = "",
+                                            std::chrono::milliseconds limit = 20s) const {
+        std::optional<UiControl> found;
+        WaitUntil(
+            [&] {
+                found = FindControl(UiTree(), name, window);
+                return found && holds(*found);
+            },
+            limit);
+        return found && holds(*found) ? found : std::nullopt;
+    }
+    // Clicks the centre of the control with the pointer once it is shown and enabled; false when it never
+    // is. `window` picks the window class where two windows have a control of that name.
+    bool ClickControl(const std::string& name, int button = 1, const std::string& window = "") const {
+        const auto control = WaitForControl(name, Usable, window);
+        if (!control) {
+            return false;
+        }
+        const auto [x, y] = control->rect.Centre();
+        return Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
+                     std::to_string(button)})
+                   .code == 0;
+    }
+    static bool Usable(const UiControl& control) { return control.visible && control.enabled; }
 
     // The centre of a control in window pixels, as the skin author's tool lays out the window's layout
     // (a skin name such as XML_MAIN).
