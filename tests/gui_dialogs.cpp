@@ -122,9 +122,7 @@ TEST_F(DialogsOnScreen, MenuAndAboutShowTheSkinsColours) {
         const std::string main = session->MainWindow();
 
         const auto before = Lines(session->VisibleProgramWindows());
-        const auto titleBar = session->ControlCentre("XML_MAIN", "title_bar");
-        ASSERT_TRUE(titleBar);
-        session->Click(main, 3, titleBar);
+        ASSERT_TRUE(session->ClickControl("title_bar", 3, "MainWnd"));
         std::string menu;
         ASSERT_TRUE(WaitUntil([&] {
             for (const auto& window : Lines(session->VisibleProgramWindows())) {
@@ -148,7 +146,7 @@ TEST_F(DialogsOnScreen, MenuAndAboutShowTheSkinsColours) {
         })) << "no About window opened";
         EXPECT_GE(DrawnShare(*session, about, aboutBackground), kBackgroundShare) << "the About window";
 
-        session->Click(about, 1, session->ControlCentre("XML_ABOUT", "closebtn"));
+        EXPECT_TRUE(session->ClickControl("closebtn", 1, "AboutWnd"));
         EXPECT_TRUE(
             WaitUntil([&] { return session->VisibleMainWindows() == std::vector<std::string>{main}; }));
         program->Signal(SIGTERM);
@@ -175,7 +173,7 @@ TEST_F(DialogsOnScreen, MessageBoxShowsTheSkinsColours) {
         })) << guitest::ReadFile(session->Dir() / "box.err");
         EXPECT_GE(DrawnShare(*session, window, background), kBackgroundShare);
 
-        session->Click(window, 1, session->ControlCentre("XML_MSG", "confirm_btn"));
+        EXPECT_TRUE(session->ClickControl("confirm_btn", 1, "MsgWnd"));
         EXPECT_EQ(box.Wait(kExitLimit), 1) << guitest::ReadFile(session->Dir() / "box.err");
         compositor_.reset();
     }

@@ -42,9 +42,8 @@ class MainWindowTest : public testing::Test {
     }
 
     void ClickControl(const std::string& name, int button = 1) {
-        const auto centre = session_->ControlCentre("XML_MAIN", name);
-        ASSERT_TRUE(centre) << name << " is not in the main layout";
-        session_->Click(session_->MainWindow(), button, centre);
+        ASSERT_TRUE(session_->ClickControl(name, button, "MainWnd"))
+            << name << " is not shown in the main window";
     }
     // Shown, not minimised and the window with the focus.
     bool InFront() const {

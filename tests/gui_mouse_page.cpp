@@ -1,14 +1,11 @@
-// The mouse page of the real program under Xvfb, driven with the pointer: what the user clicks reaches the
-// simulated mouse's memory.
+// The mouse page of the real program under Xvfb, found through "mousesorvekctl ui tree" and driven with
+// the pointer: what the user clicks reaches the simulated mouse's memory.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <string>
-#include <utility>
 
-#include "tests/app_window_fixture.h"
 #include "tests/gui_session.h"
-#include "ui/Button.h"
 
 namespace {
 
@@ -18,33 +15,15 @@ using guitest::WaitUntil;
 using guitest::XSession;
 using namespace std::chrono_literals;
 
-// The same window built here on the same skin, with a simulated mouse, tells where the page's controls
-// are: the program's renderer puts every control at the rectangle this layout gives it.
-class MousePageGuiTest : public windowtest::WindowTest {
+class MousePageGuiTest : public testing::Test {
   protected:
     void SetUp() override {
         std::string why;
         if (!XSession::Available(why)) {
             GTEST_SKIP() << why;
         }
-        WindowTest::SetUp();
         session_ = std::make_unique<XSession>(false);
         ASSERT_EQ(session_->Error(), "");
-    }
-
-    // The model's window laid out for the session's 1280 x 800 screen with the mouse's page shown.
-    void LayOut() {
-        bus->Attach(DeviceKind::Mouse);
-        Start();
-        window->SetMonitorRect({0, 0, 1280, 800});
-        ASSERT_TRUE(PumpUntil([&] { return list->LinkedCount() == 1; }));
-        loop.Advance(panels::kRefreshDelayMs);
-    }
-    std::pair<int, int> Centre(const std::string& name) const {
-        const ui::Control* control = window->FindControl(name);
-        EXPECT_NE(control, nullptr) << name;
-        const ui::Rect r = control != nullptr ? control->GetPos() : ui::Rect{};
-        return {r.x + r.w / 2, r.y + r.h / 2};
     }
     // One line of hex bytes from the running program's simulated mouse.
     std::string Memory(int address, int length) const {
@@ -59,24 +38,29 @@ class MousePageGuiTest : public windowtest::WindowTest {
 };
 
 TEST_F(MousePageGuiTest, ClicksOnThePageChangeTheMousesMemory) {
-    LayOut();
-    const auto pollingPage = Centre("mouse_device_seting_option_1");
-    dynamic_cast<ui::Option*>(window->FindControl("mouse_device_seting_option_1"))->Selected(true);
-    const auto polling1 = Centre("polling_rate_option_1");
-    ASSERT_GT(polling1.first, 0);
-
     const fs::path trace = session_->Dir() / "wire.trace";
     auto program =
         session_->StartProgram({"--virtual", "mouse"}, {"MOUSESORVEK_HID_TRACE=" + trace.string()});
     ASSERT_TRUE(WaitUntil([&] { return session_->VisibleMainWindows().size() == 1; }));
-    const std::string main = session_->MainWindow();
     // Connected and read: the active profile's record was asked for.
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("R 04 00 00 01 ") != std::string::npos; }));
     // The record's polling stage, byte 14 of profile 0: the simulated mouse starts at stage 3.
     ASSERT_TRUE(WaitUntil([&] { return Memory(14, 1) == "03"; })) << Memory(14, 1);
 
-    session_->Click(main, 1, pollingPage);
-    session_->Click(main, 1, polling1);
+    // The resolution page shows first: its five stages lie inside the window.
+    ASSERT_TRUE(session_->WaitForControl("DPI_slider_4"));
+    const auto tree = session_->UiTree();
+    const guitest::UiWindow* main = guitest::FindWindow(tree, "MainWnd");
+    ASSERT_NE(main, nullptr);
+    for (int stage = 0; stage < 5; ++stage) {
+        const auto slider = guitest::FindControl(tree, "DPI_slider_" + std::to_string(stage), "MainWnd");
+        ASSERT_TRUE(slider) << stage;
+        EXPECT_TRUE(slider->visible) << stage;
+        EXPECT_TRUE(slider->rect.Inside(main->rect)) << stage;
+    }
+
+    ASSERT_TRUE(session_->ClickControl("mouse_device_seting_option_1"));
+    ASSERT_TRUE(session_->ClickControl("polling_rate_option_1"));
     EXPECT_TRUE(WaitUntil([&] { return Memory(14, 1) == "01"; })) << Memory(14, 1);
 
     program->Signal(SIGTERM);

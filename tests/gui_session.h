@@ -434,29 +434,6 @@ class XSession {
     }
     static bool Usable(const UiControl& control) { return control.visible && control.enabled; }
 
-    // The centre of a control in window pixels, as the skin author's tool lays out the window's layout
-    // (a skin name such as XML_MAIN).
-    std::optional<std::pair<int, int>> ControlCentre(const std::string& layout,
-                                                     const std::string& name) const {
-        const auto run = Tool({MS_CTL_BINARY, "debug", "layout", "--placeholders", layout});
-        std::istringstream lines(run.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            std::string cls;
-            std::string control;
-            std::string rect;
-            fields >> cls >> control >> rect;
-            int x = 0;
-            int y = 0;
-            int w = 0;
-            int h = 0;
-            if (control == name && std::sscanf(rect.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h) == 4) {
-                return std::make_pair(x + w / 2, y + h / 2);
-            }
-        }
-        return std::nullopt;
-    }
-
     // What the screen shows over a window. -screen reads the root window there. Without it xwd reads
     // window by window, and where windows have colormaps of their own (Qt's have) it takes an overlapping
     // popup's or dialog's area from the window under it, where that one is hidden: black.
