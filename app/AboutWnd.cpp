@@ -47,7 +47,7 @@ void CAboutWnd::ShowVersion() {
     }
     // The hidden label translates the prefix the way every control does, window text query included.
     probe->SetResourceText(true);
-    probe->SetText("software_rev_text");
+    probe->SetText(kVersionTextId);
     label->SetResourceText(false);
     label->SetText(probe->GetText() + version_);
 }

@@ -20,8 +20,10 @@ class CAboutWnd : public ui::WindowBase {
     void Notify(ui::Notification& notification) override;
     intptr_t HandleCustomMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled) override;
 
-    // The application's version text ("V" and four digits), shown after the translated
-    // "software_rev_text".
+    // The language key of the text before the version.
+    static constexpr const char* kVersionTextId = "software_rev_text";
+
+    // The application's version text ("V" and four digits), shown after the translated kVersionTextId.
     void SetVersionText(std::string version);
 
   private:

@@ -4,7 +4,6 @@
 
 #include "app/FontTable.h"
 #include "platform/Diagnostics.h"
-#include "platform/Folders.h"
 #include "ui/Control.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
@@ -19,10 +18,6 @@ LanguageManager::LanguageManager(ui::PaintManager& mainWindow, ui::ResourceManag
       listPath_(std::move(languageListPath)),
       settings_(std::move(settings)) {}
 
-std::string LanguageManager::DefaultLanguageListPath() {
-    return folders::DefaultDataFolder() + kLanguageListFileName;
-}
-
 bool LanguageManager::LoadInitialLanguage() {
     std::string error;
     if (!resources_.LoadLanguage(kInitialLanguageFile, &error)) {
@@ -30,12 +25,6 @@ bool LanguageManager::LoadInitialLanguage() {
         return false;
     }
     return true;
-}
-
-int LanguageManager::ReadSavedLanguage() const {
-    const Json::Value stored = settings_.ReadMember(kLanguageSetting);
-    const int id = stored.isInt() ? stored.asInt() : 0;
-    return FindLanguageById(ReadLanguageList(listPath_), id).value_or(0);
 }
 
 bool LanguageManager::ApplyLanguage(int index, std::initializer_list<ui::WindowBase*> openWindows) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/LanguageList.h"
+#include "app/SavedLanguage.h"
 #include "app/SettingsFile.h"
 
 namespace ui {
@@ -20,11 +21,6 @@ namespace app {
 // and About windows (wParam 0): a language was applied, show your texts anew.
 inline constexpr uint32_t kMsgLanguageChanged = 0x0C11;
 
-// Loaded before the saved language is applied, so the window has texts from the start.
-inline constexpr const char* kInitialLanguageFile = "lan_cn.xml";
-// The settings file member holding the chosen language's id.
-inline constexpr const char* kLanguageSetting = "language";
-
 // The main window's language: which one was chosen last (the settings file), applying one to the running
 // interface (fonts, texts, the open windows that show texts of their own) and remembering it.
 class LanguageManager {
@@ -33,12 +29,11 @@ class LanguageManager {
     LanguageManager(ui::PaintManager& mainWindow, ui::ResourceManager& resources,
                     std::string languageListPath, SettingsFile settings);
     // "Language.config" in the shipped data folder.
-    static std::string DefaultLanguageListPath();
+    static std::string DefaultLanguageListPath() { return app::DefaultLanguageListPath(); }
 
     bool LoadInitialLanguage();
-    // The index of the language remembered in the settings file; 0 (the first listed) when nothing is
-    // remembered, the id is not listed, or the list cannot be read.
-    int ReadSavedLanguage() const;
+    // The index of the language remembered in the settings file (app::ReadSavedLanguage).
+    int ReadSavedLanguage() const { return app::ReadSavedLanguage(settings_, listPath_); }
     // Applies the language at index and remembers it; each window of openWindows (null ones skipped) is
     // sent kMsgLanguageChanged afterwards. Nothing at all happens, not even a repaint, when index is the
     // current one or negative (false).

@@ -14,8 +14,6 @@
 #include "profiles/JsonFile.h"
 #include "profiles/JsonRead.h"
 #include "profiles/LightNames.h"
-#include "ui/PaintManager.h"
-#include "ui/ResourceManager.h"
 
 namespace {
 
@@ -223,16 +221,6 @@ void CHalvenorMouseDevice::RebuildKeyInfo() {
                              names);
     keyInfo_.UpdateLogo(*this, profile_.GetLightInfo().selectItem, names.modeNames, names.customNames,
                         translate);
-}
-
-std::string CHalvenorMouseDevice::Translate(std::string_view id) const {
-    ui::PaintManager* manager = GetManager();
-    if (manager != nullptr && manager->GetResources() != nullptr) {
-        if (auto text = manager->GetResources()->Translate(id, "text_test")) {
-            return *text;
-        }
-    }
-    return std::string(id);
 }
 
 void CHalvenorMouseDevice::RepairKeyAssignments() {

@@ -111,8 +111,6 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     bool CheckFirmware();
     mouse::SettingsSource Source();
     bool ApplyChange();
-    // A language text by id, as the window's hidden "text_test" label translates it.
-    std::string Translate(std::string_view id) const;
     size_t SlotCount() const { return deviceInfo_[mouse::kInfoSlotCount]; }
 
     CMouseProfile profile_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "device/MouseKeys.h"
 #include "devices/USBDevice.h"
 #include "panels/KeyButtons.h"
 #include "ui/Label.h"
@@ -49,31 +50,24 @@ ui::Container* Row(ui::List& list, int k) {
 
 }  // namespace
 
-const std::array<const char*, 8>& MouseKeyInfo::KeyNameIds() {
-    static const std::array<const char*, 8> kIds = {
-        "mouse_key_left", "mouse_key_right",   "mouse_key_middle",  "mouse_key_forward",
-        "mouse_key_back", "mouse_key_DPI_add", "mouse_key_DPI_sub", "mouse_key_gg",
-    };
-    return kIds;
-}
-
 void MouseKeyInfo::Update(CHalvenorUSBDevice& device, const std::vector<KeyAssignment>& keys,
                           const std::vector<std::string>& macroNames, const keycodes::Translate& translate) {
     auto* list = dynamic_cast<ui::List*>(device.FindSubControl(kListName));
-    const int count = std::min<int>(device.GetKeyCount(), static_cast<int>(KeyNameIds().size()));
+    const int count = std::min<int>(device.GetKeyCount(), static_cast<int>(kMouseKeyNumbers));
     texts_.resize(static_cast<size_t>(std::max(count, 0)));
     for (int k = 0; k < count; ++k) {
         CDeviceKeyButtonUI* button = device.GetKeyButton(k);
         if (button == nullptr) {
             continue;
         }
-        const std::string name = translate(KeyNameIds()[static_cast<size_t>(k)]);
+        const std::string_view nameId = MouseKeyTable()[static_cast<size_t>(k)].nameId;
+        const std::string name = nameId.empty() ? std::string() : translate(nameId);
         button->SetToolTip(name);
         if (static_cast<size_t>(k) < keys.size()) {
             const auto& a = keys[static_cast<size_t>(k)].assignment;
             // No name: the key keeps what it showed.
-            if (auto display =
-                    keycodes::KeyCodeDisplayName(KeyCode{a[0], a[1], a[2]}, macroNames, translate)) {
+            if (auto display = keycodes::KeyCodeDisplayName(KeyCode{a[0], a[1], a[2]}, macroNames, translate,
+                                                            keycodes::KeyNameRules::Mouse)) {
                 texts_[static_cast<size_t>(k)] = display->text;
             }
         }
@@ -106,7 +100,7 @@ void MouseKeyInfo::UpdateLogo(CHalvenorUSBDevice& device, int mode, const std::v
                static_cast<size_t>(mode - kFirstCustomMode) < customNames.size()) {
         modeName = customNames[static_cast<size_t>(mode - kFirstCustomMode)];
     }
-    logoText_ = translate("Light_Set") + "\n" + translate("Overall_Light_Set") + modeName;
+    logoText_ = translate(kLightSetTextId) + "\n" + translate(kOverallLightSetTextId) + modeName;
     if (ui::Control* logo = device.FindSubControl("logo")) {
         logo->SetToolTip("Logo");
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,9 @@ class MouseKeyInfo {
     static constexpr int kNameWidth = 200;
     static constexpr int kValueWidth = 180;
     static constexpr int kFirstCustomMode = 12;
-
-    // The language ids of the mouse's key names by key number.
-    static const std::array<const char*, 8>& KeyNameIds();
+    // The language keys of the "logo" light button's text.
+    static constexpr const char* kLightSetTextId = "Light_Set";
+    static constexpr const char* kOverallLightSetTextId = "Overall_Light_Set";
 
     void Update(CHalvenorUSBDevice& device, const std::vector<KeyAssignment>& keys,
                 const std::vector<std::string>& macroNames, const keycodes::Translate& translate);

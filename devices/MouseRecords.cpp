@@ -5,22 +5,6 @@
 
 namespace mouse {
 
-const std::array<KeyCode, kKeyNumbers>& FactoryKeyCodes() {
-    static const std::array<KeyCode, kKeyNumbers> kCodes = {{
-        {0x10, 0x01, 0x00},
-        {0x10, 0x02, 0x00},
-        {0x10, 0x04, 0x00},
-        {0x10, 0x10, 0x00},
-        {0x10, 0x08, 0x00},
-        {0x13, 0x01, 0x00},
-        {0x13, 0x02, 0x00},
-        {0xA0, 0x02, 0x00},
-        {0x00, 0x00, 0x00},
-        {0x00, 0x00, 0x00},
-    }};
-    return kCodes;
-}
-
 int IndexToResolution(int index) {
     return index <= 60 ? 100 * index + 200 : 200 * (index - 60) + 6200;
 }
@@ -75,10 +59,10 @@ std::vector<uint8_t> BuildKeySlotMap(std::span<const uint8_t> keyTable, size_t s
     std::vector<uint8_t> map(std::max(slotCount, kKeyNumbers), kNoSlot);
     const size_t slots = std::min(slotCount, keyTable.size() / 3);
     for (size_t key = 0; key < kKeyNumbers; ++key) {
-        const KeyCode& code = FactoryKeyCodes()[key];
+        const KeyCode& code = MouseKeyTable()[key].factory;
         for (size_t slot = 0; slot < slots && slot < kNoSlot; ++slot) {
-            if (std::equal(code.begin(), code.end(),
-                           keyTable.begin() + static_cast<std::ptrdiff_t>(3 * slot))) {
+            if (keyTable[3 * slot] == code.type && keyTable[3 * slot + 1] == code.p1 &&
+                keyTable[3 * slot + 2] == code.p2) {
                 map[key] = static_cast<uint8_t>(slot);
                 break;
             }

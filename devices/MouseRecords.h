@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "device/MouseKeys.h"
 #include "profiles/ProfileData.h"
 
 // The mouse's device memory as bytes: the settings record, the key slot map and the resolution scale.
@@ -15,7 +16,7 @@ inline constexpr size_t kSettingsWriteSize = 66;  // the record and 20 zero byte
 inline constexpr uint32_t kSettingsStride = 128;
 inline constexpr size_t kStageCount = 5;
 inline constexpr size_t kPollingStages = 5;
-inline constexpr size_t kKeyNumbers = 10;
+inline constexpr size_t kKeyNumbers = kMouseKeyNumbers;
 inline constexpr uint8_t kNoSlot = 126;
 inline constexpr int kMaxResolutionIndex = 91;
 inline constexpr int kLowestResolution = 200;
@@ -41,10 +42,6 @@ inline constexpr size_t kRecStage4 = 20;
 inline constexpr size_t kRecStageColours = 23;
 
 using SettingsRecord = std::array<uint8_t, kSettingsRecordSize>;
-using KeyCode = std::array<uint8_t, 3>;
-
-// The factory code of each key number, by which its slot is found in the key table.
-const std::array<KeyCode, kKeyNumbers>& FactoryKeyCodes();
 
 int IndexToResolution(int index);
 // Integer steps down to the index at or below the resolution; clamped to 0..91.
@@ -66,7 +63,8 @@ SettingsRecord BuildSettingsRecord(const SettingsSource& source, uint8_t activeP
 // again, so the device gets the speed level itself.
 std::array<uint8_t, kSettingsWriteSize> SettingsWrite(const SettingsRecord& record, bool longTimeout);
 
-// The slot of every key number: the first slot of the table that holds the key's factory code.
+// The slot of every key number: the first slot of the table that holds the key's factory code
+// (MouseKeyTable).
 std::vector<uint8_t> BuildKeySlotMap(std::span<const uint8_t> keyTable, size_t slotCount);
 
 // The key table as sent: the device's table with each mapped key's assignment put into its slot.

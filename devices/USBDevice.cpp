@@ -7,6 +7,8 @@
 #include "panels/KeyButtons.h"
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
+#include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
 
 namespace {
 
@@ -105,6 +107,16 @@ std::string CHalvenorUSBDevice::DefaultDataFolder() const {
 
 std::string CHalvenorUSBDevice::DefaultProfilePath() const {
     return DefaultDataFolder() + deviceFolderName_ + ".Json";
+}
+
+std::string CHalvenorUSBDevice::Translate(std::string_view id) const {
+    ui::PaintManager* manager = GetManager();
+    if (manager != nullptr && manager->GetResources() != nullptr) {
+        if (auto text = manager->GetResources()->Translate(id, "text_test")) {
+            return *text;
+        }
+    }
+    return std::string(id);
 }
 
 std::string CHalvenorUSBDevice::UserFolder() const {

@@ -68,6 +68,10 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
     void SetMainWindow(void* handle) { mainWindow_ = handle; }
     void* GetMainWindow() const { return mainWindow_; }
 
+    // A text of the current language by id, as the page's hidden "text_test" label translates it (the
+    // window's text query first); the id itself where no language has it. Key names are made with it.
+    std::string Translate(std::string_view id) const;
+
     // ---- file locations (every folder ends with '/')
     std::string DefaultDataFolder() const;
     std::string DefaultProfilePath() const;

@@ -201,6 +201,14 @@ constexpr FunctionNameRow kFunctionNames[] = {
     {0xA0, 0xFF, 0x00, 0x00, 0x00, "mouse_key_smart_key"},
 };
 
+constexpr FunctionNameRow kMouseFunctionNames[] = {
+    {0xA0, 0xFF, 0x00, 0x00, 0x00, "key_set_close_text"},
+    {0x72, 0xFF, 0x00, 0x00, 0x00, "mouse_key_gun_0"},  // recoil table 0 ("ShootData_0")
+    {0x72, 0xFF, 0x01, 0x00, 0x00, "mouse_key_gun_1"},
+    {0x72, 0xFF, 0x02, 0x00, 0x00, "mouse_key_gun_2"},
+    {0x72, 0xFF, 0x03, 0x00, 0x00, "mouse_key_gun_3"},
+};
+
 constexpr std::array<MultimediaRow, kMultimediaRows> kMultimedia = {{
     {0x0183, "media_text"},
     {0x00CD, "media_play"},
@@ -238,6 +246,10 @@ std::span<const MouseEventRow, kMouseEventRows> MouseEventTable() {
 
 std::span<const FunctionNameRow> FunctionNameTable() {
     return kFunctionNames;
+}
+
+std::span<const FunctionNameRow> MouseFunctionNameTable() {
+    return kMouseFunctionNames;
 }
 
 std::span<const MultimediaRow, kMultimediaRows> MultimediaTable() {

@@ -73,6 +73,11 @@ struct FunctionNameRow {
 
 std::span<const FunctionNameRow> FunctionNameTable();
 
+// The mouse's own names, which its key list takes before the function name table: 0xA0 0x00 is "off",
+// and a gun key (0x72) names the recoil table its parameter 1 numbers. Its special function 0xA0 0x02 is
+// named after the mouse key that holds it (MouseKeyTable).
+std::span<const FunctionNameRow> MouseFunctionNameTable();
+
 struct MultimediaRow {
     uint16_t usage;  // HID Consumer usage: parameter 1 is its low byte, parameter 2 its high byte
     std::string_view textId;

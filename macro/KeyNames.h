@@ -14,8 +14,13 @@ namespace keycodes {
 // Text shown for any key code of a type the naming rules do not know.
 inline constexpr std::string_view kOffText = "关闭";
 
-// Turns a text id into the current language's text.
+// Turns a text id into the current language's text. The language files are the only place the texts
+// live: a caller hands in the program's resource lookup, or one loaded from the same files.
 using Translate = std::function<std::string(std::string_view textId)>;
+
+// Whose names: the general rules name the keyboard picture's keys; the mouse's key list names its
+// special functions (0xA0) and gun keys (0x72) from its own tables first.
+enum class KeyNameRules { General, Mouse };
 
 struct DisplayName {
     std::string text;
@@ -23,13 +28,10 @@ struct DisplayName {
                                             // macro name or the "off" text
 };
 
-// The name of a key code as the key tooltips show it: text ids are translated, macro names (types 0x70,
-// 0x71, by index) and the "off" text are used as they stand. Nothing means the caller leaves the key's
-// display as it was.
+// The name of a key code: its text ids, translated; macro names (types 0x70, 0x71, by index) and the
+// "off" text are used as they stand. Nothing means the caller leaves the key's display as it was.
 std::optional<DisplayName> KeyCodeDisplayName(const KeyCode& code, std::span<const std::string> macroNames,
-                                              const Translate& translate);
-
-// The program's English text of a text id of the key and mouse tables; the id itself when it has none.
-std::string_view EnglishText(std::string_view textId);
+                                              const Translate& translate,
+                                              KeyNameRules rules = KeyNameRules::General);
 
 }  // namespace keycodes

@@ -27,6 +27,11 @@ std::string DeviceIconPrefix(int kind, int variant) {
     }
 }
 
+std::string DeviceNameTextId(int kind, int variant) {
+    const std::string prefix = DeviceIconPrefix(kind, variant);
+    return prefix.empty() ? prefix : prefix + "_device_name_text";
+}
+
 }  // namespace panels
 
 namespace {
@@ -114,7 +119,7 @@ void CDeviceOptionUI::SetDeviceIcon(int kind, int variant) {
         option->SetImage("normalimage", normalImage_);
         option->SetImage("disabledimage", normalImage_);
         option->SetImage("selectedimage", selectedImage_);
-        option->SetToolTip(prefix + "_device_name_text");
+        option->SetToolTip(panels::DeviceNameTextId(kind, variant));
     }
 }
 

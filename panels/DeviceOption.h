@@ -64,6 +64,8 @@ inline constexpr uint32_t kRefreshDelayMs = 500;
 
 // "common/device_ico/" + prefix + ... by icon kind and variant; empty when the pair changes nothing.
 std::string DeviceIconPrefix(int kind, int variant);
+// The language key of the device's name by icon kind and variant; empty as the prefix is.
+std::string DeviceNameTextId(int kind, int variant);
 
 }  // namespace panels
 

@@ -25,6 +25,14 @@ constexpr Phone kPhones[] = {
 
 }  // namespace
 
+std::vector<std::string_view> CMpDevicePowerUI::PhoneTextIds() {
+    std::vector<std::string_view> ids = {kNoPhone.textId};
+    for (const Phone& phone : kPhones) {
+        ids.emplace_back(phone.textId);
+    }
+    return ids;
+}
+
 void CMpDevicePowerUI::SetKind(int kind, int value) {
     kind_ = kind == 6 ? kMouse : kind;
     value_ = value;

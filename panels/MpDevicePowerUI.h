@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "ui/Container.h"
 
@@ -28,6 +30,8 @@ class CMpDevicePowerUI : public ui::HorizontalLayout {
     // every control it fills is there.
     void Update(std::span<const uint8_t> status);
     bool Activate() override;
+    // The language keys of the phone kinds the panel names.
+    static std::vector<std::string_view> PhoneTextIds();
 
   private:
     bool FindControls();

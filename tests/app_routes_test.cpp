@@ -1,16 +1,25 @@
 // What the user does on the mouse page of the real main window, and what reaches the simulated mouse.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <deque>
+#include <sstream>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "app/LanguageList.h"
+#include "app/LanguageManager.h"
 #include "app/MessageKeys.h"
+#include "app/SavedLanguage.h"
+#include "device/MouseKeys.h"
 #include "panels/DeviceProfileUI.h"
 #include "panels/KeyButtons.h"
 #include "panels/MpDevicePowerUI.h"
 #include "profiles/JsonFile.h"
 #include "sim/DeviceSpec.h"
 #include "tests/app_window_fixture.h"
+#include "tests/ctl_runner.h"
 #include "ui/Button.h"
 #include "ui/Edit.h"
 #include "ui/List.h"
@@ -372,6 +381,54 @@ TEST_F(RoutesTest, LanguageChangeRenamesTheKeysOfThePicture) {
     EXPECT_NE(after, before);
     EXPECT_EQ(after, resources.GetText("mouse_key_DPI_add").value());
     EXPECT_EQ(mouse->GetKeyButton(5)->GetToolTip(), after);
+}
+
+// The key list names each key and what it does in the saved language, from the language files, and
+// `mousesorvekctl debug key-name --kind mouse` prints the same name; no row ever shows a text id.
+TEST_F(RoutesTest, KeyListNamesKeysInTheSavedLanguageAsTheToolDoes) {
+    Connect();
+    Find<ui::Option>("key_Op_tab")->Selected(true);
+    auto* keyList = Find<ui::List>("device_setkeyinfo_list");
+    ASSERT_EQ(keyList->GetCount(), 8);
+    for (const char* file : {"lan_en.xml", "lan_cn.xml"}) {
+        SCOPED_TRACE(file);
+        const auto languages = app::ReadLanguageList(app::DefaultLanguageListPath());
+        const auto language = std::find_if(languages.begin(), languages.end(),
+                                           [&](const app::LanguageEntry& l) { return l.file == file; });
+        ASSERT_NE(language, languages.end());
+        window->HandleMessage(app::kMsgLanguageChanged, static_cast<uintptr_t>(language - languages.begin()));
+        ui::ResourceManager texts;
+        texts.SetSkinFolder(folders::DataFolder() + "skin/");
+        ASSERT_TRUE(texts.LoadLanguage(file));
+        for (int k = 0; k < keyList->GetCount(); ++k) {
+            SCOPED_TRACE(k);
+            auto* row = dynamic_cast<ui::Container*>(keyList->GetItemAt(k));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->GetItemAt(0)->GetText(), texts.GetText(MouseKeyTable()[k].nameId));
+            const auto& code = mouse->Keys()[k].assignment;
+            const ctltest::CtlRun run = ctltest::RunCtl(
+                dir_, fmt::format("debug key-name --kind mouse {} {} {}", code[0], code[1], code[2]),
+                "XDG_CONFIG_HOME=" + (dir_ / "config").string());
+            ASSERT_EQ(run.code, 0) << run.err;
+            // TEXT, then the ids it was made of: each has a text, and these joined are the row's.
+            std::vector<std::string> fields;
+            std::stringstream line(run.out.substr(0, run.out.find('\n')));
+            for (std::string field; std::getline(line, field, '\t');) {
+                fields.push_back(field);
+            }
+            ASSERT_GE(fields.size(), 2u) << run.out;
+            const std::string shown = row->GetItemAt(1)->GetText();
+            EXPECT_EQ(shown, fields[0]);
+            std::string joined;
+            for (size_t i = 1; i < fields.size(); ++i) {
+                const auto text = texts.GetText(fields[i]);
+                ASSERT_TRUE(text.has_value()) << fields[i];
+                joined += (i > 1 ? "+" : "") + *text;
+                EXPECT_NE(shown, fields[i]);
+            }
+            EXPECT_EQ(shown, joined);
+        }
+    }
 }
 
 TEST_F(RoutesTest, PlacementFollowsTheMonitorSize) {

@@ -255,25 +255,41 @@ TEST(KeyCodeDisplayName, ByType) {
     }
 }
 
-TEST(KeyCodeDisplayName, EveryTableIdHasAnEnglishText) {
-    std::vector<std::string_view> ids = {"close_text"};
-    for (const auto& row : KeyCodeTable()) {
-        ids.push_back(row.textId);
+// The mouse's key list names its special functions after its own keys and its gun keys by recoil table;
+// everything else as the general rules do.
+TEST(KeyCodeDisplayName, MouseRulesNameItsOwnFunctionsFirst) {
+    struct Case {
+        KeyCode code;
+        std::optional<std::string> mouse;
+        std::optional<std::string> general;
+    };
+    const Case cases[] = {
+        // The mode button's factory code: the mouse names it after the key, not a keyboard's lock.
+        {{0xA0, 0x02, 0x00}, "<mouse_key_gg>", "<win_key_text>"},
+        {{0xA0, 0x02, 0x07}, "<mouse_key_gg>", "<win_key_text>"},
+        {{0xA0, 0x00, 0x00}, "<key_set_close_text>", "<mouse_key_smart_key>"},
+        {{0xA0, 0x01, 0x00}, "<keyboard_key_FN>", "<keyboard_key_FN>"},
+        {{0xA0, 0x24, 0x00}, std::nullopt, std::nullopt},
+        {{0x72, 0x00, 0x00}, "<mouse_key_gun_0>", "关闭"},
+        {{0x72, 0x03, 0x09}, "<mouse_key_gun_3>", "关闭"},
+        {{0x72, 0x04, 0x00}, std::nullopt, "关闭"},
+        {{0x10, 0x04, 0x00}, "<mouse_key_middle>", "<mouse_key_middle>"},
+        {{0x13, 0x02, 0x00}, "<mouse_key_DPI_sub>", "<mouse_key_DPI_sub>"},
+        {{0x70, 0x00, 0x00}, "First", "First"},
+        {{0x20, 0x01, 0x06},
+         "<keyboard_key_LCtrl>+<keyboard_key_C>",
+         "<keyboard_key_LCtrl>+<keyboard_key_C>"},
+        {{0xFF, 0x00, 0x00}, "关闭", "关闭"},
+    };
+    const std::vector<std::string> macros = {"First"};
+    const Translate mark = [](std::string_view id) { return "<" + std::string(id) + ">"; };
+    for (const auto& c : cases) {
+        const std::string label = Label(c.code);
+        const auto mouse = KeyCodeDisplayName(c.code, macros, mark, KeyNameRules::Mouse);
+        const auto general = KeyCodeDisplayName(c.code, macros, mark, KeyNameRules::General);
+        EXPECT_EQ(mouse ? std::optional(mouse->text) : std::nullopt, c.mouse) << label;
+        EXPECT_EQ(general ? std::optional(general->text) : std::nullopt, c.general) << label;
     }
-    for (const auto& row : MouseEventTable()) {
-        ids.push_back(row.textId);
-    }
-    for (const auto& row : FunctionNameTable()) {
-        ids.push_back(row.textId);
-    }
-    for (const auto& row : MultimediaTable()) {
-        ids.push_back(row.textId);
-    }
-    for (const auto id : ids) {
-        EXPECT_NE(EnglishText(id), id);
-        EXPECT_FALSE(EnglishText(id).empty()) << id;
-    }
-    EXPECT_EQ(EnglishText("no_such_id"), "no_such_id");
 }
 
 }  // namespace

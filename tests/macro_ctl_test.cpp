@@ -60,25 +60,49 @@ TEST_F(MacroCtlTest, MacroEncode) {
     }
 }
 
+// Names in the saved language, from the language files: the general names, or with --kind the names and
+// macros of that device's page.
 TEST_F(MacroCtlTest, KeyName) {
+    const fs::path user = dir_ / "config" / "MouseSorvek";
+    fs::create_directories(user / "mouse");
+    std::ofstream(user / "mouse" / "macro.config")
+        << R"({"MacroInfo": [{"MacroName": "one", "Guid": "a"}, {"MacroName": "two", "Guid": "b"}]})";
     struct Case {
+        std::string language;  // the settings file's "language", or none
         std::string args;
         std::string out;
     };
     const Case cases[] = {
-        {"0x20 0x01 0x06", "Left Ctrl+C\tkeyboard_key_LCtrl\tkeyboard_key_C\n"},
-        {"32 2 0", "Left Shift\tkeyboard_key_LShift\n"},
-        {"0x20 0 0", "Disabled\tclose_text\n"},
-        {"0x30 0xe9 0", "Volume Up\tmedia_vol_add\n"},
-        {"0x20 0x00 0x46", "Print Screen\tkeyboard_key_Print Scr\n"},
-        {"0x72 0 0", "关闭\n"},
-        {"0x15 0 0", ""},
-        {"0x70 0 0", ""},  // no macro list here
+        {"", "0x20 0x01 0x06", "Left Ctrl+C\tkeyboard_key_LCtrl\tkeyboard_key_C\n"},
+        {"", "32 2 0", "Left Shift\tkeyboard_key_LShift\n"},
+        {"", "0x20 0 0", "Disabled\tclose_text\n"},
+        {"", "0x30 0xe9 0", "Volume up\tmedia_vol_add\n"},
+        {"", "0x20 0x00 0x46", "Print Screen\tkeyboard_key_Print Scr\n"},
+        {"", "0x10 4 0", "Wheel button\tmouse_key_middle\n"},
+        {"", "0x72 0 0", "关闭\n"},
+        {"", "0x15 0 0", ""},
+        {"", "0x70 1 0", ""},  // no macro list without a kind
+        {"", "0xa0 2 0", "Windows key lock\twin_key_text\n"},
+        {"", "--kind mouse 0xa0 2 0", "Mode button\tmouse_key_gg\n"},
+        {"", "--kind mouse 0xa0 0 0", "Off\tkey_set_close_text\n"},
+        {"", "--kind mouse 0x72 1 0", "Recoil control: gun 2\tmouse_key_gun_1\n"},
+        {"", "0x70 1 0 --kind mouse", "two\n"},
+        {"", "--kind keyboard 0xa0 2 0", "Windows key lock\twin_key_text\n"},
+        {"1033", "0x13 1 0", "Resolution up\tmouse_key_DPI_add\n"},
+        {"2052", "0x20 0x01 0x06", "左 Ctrl+C\tkeyboard_key_LCtrl\tkeyboard_key_C\n"},
+        {"2052", "--kind mouse 0xa0 2 0", "模式键\tmouse_key_gg\n"},
+        {"2052", "0x72 0 0", "关闭\n"},
+        {"9999", "0x10 4 0", "Wheel button\tmouse_key_middle\n"},  // not listed: the first language
     };
     for (const auto& c : cases) {
-        const CtlRun run = Debug("key-name " + c.args);
+        fs::remove(user / "settings.json");
+        if (!c.language.empty()) {
+            std::ofstream(user / "settings.json") << R"({"language": )" << c.language << "}";
+        }
+        const CtlRun run = ctltest::RunCtl(dir_, "debug key-name " + c.args,
+                                           "XDG_CONFIG_HOME=" + (dir_ / "config").string());
         EXPECT_EQ(run.code, 0) << c.args << run.err;
-        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.out, c.out) << c.language << " " << c.args;
     }
 }
 
@@ -118,6 +142,7 @@ TEST_F(MacroCtlTest, BadArgumentsAreUsageErrors) {
     for (const std::string& args : std::vector<std::string>{
              "macro-encode", "macro-encode '{' ", "macro-encode '[1]'", "macro-encode '{}' '{}'",
              "key-name 1 2", "key-name 0x100 0 0", "key-name 1 2 -3", "key-name a 0 0",
+             "key-name 1 2 3 --kind", "key-name --kind mousepad 1 2 3", "key-name --kind mouse 1 2",
              "macro-block " + folder, "macro-block " + folder + " 12k", "macro-block " + folder + " -1",
              "macro-block /no/such/folder 128", "no-such-subcommand"}) {
         const CtlRun run = Debug(args);

@@ -2,6 +2,7 @@
 // exists (in every language), and the main window has what the program finds by name.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <pugixml.hpp>
 
 #include <filesystem>
@@ -13,7 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/AboutWnd.h"
+#include "app/MessageKeys.h"
+#include "device/MouseKeys.h"
+#include "devices/MouseKeyInfo.h"
+#include "macro/KeyCodeTable.h"
+#include "macro/KeyNames.h"
 #include "panels/CustomControls.h"
+#include "panels/DeviceOption.h"
+#include "panels/MpDevicePowerUI.h"
 #include "platform/Folders.h"
 #include "ui/Attributes.h"
 #include "ui/Button.h"
@@ -136,6 +145,55 @@ TEST_F(ShippedSkin, EveryLayoutBuilds) {
     }
 }
 
+// Calls visit with every attribute list of a skin file and where it stands: each element's own, and the
+// value of each <Style> and <Default>.
+void ForEachAttributeList(const std::string& file,
+                          const std::function<void(const ui::AttributeList&, const std::string&)>& visit) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(file.c_str())) << file;
+    struct Walker : pugi::xml_tree_walker {
+        std::function<void(const pugi::xml_node&)> visit;
+        bool for_each(pugi::xml_node& node) override {
+            visit(node);
+            return true;
+        }
+    } walker;
+    walker.visit = [&](const pugi::xml_node& node) {
+        if (node.type() != pugi::node_element) {
+            return;
+        }
+        const std::string where = file + ": <" + node.name() + ">";
+        const std::string_view element = node.name();
+        if (element == "Style" || element == "Default") {
+            auto list = ui::attr::ParseList(node.attribute("value").value());
+            ASSERT_TRUE(list.has_value()) << where;
+            visit(*list, where + " " + node.attribute("name").value());
+            return;
+        }
+        ui::AttributeList attributes;
+        for (pugi::xml_attribute a : node.attributes()) {
+            attributes.emplace_back(a.name(), a.value());
+        }
+        visit(attributes, where);
+    };
+    doc.traverse(walker);
+}
+
+// The text ids an attribute list shows: its textid, and its tooltip where the text is a resource text.
+std::vector<std::string> TextIdsOf(const ui::AttributeList& attributes) {
+    bool resourceText = false;
+    for (const auto& [name, value] : attributes) {
+        resourceText |= name == "textid" || (name == "resourcetext" && ui::attr::Bool(value) == true);
+    }
+    std::vector<std::string> ids;
+    for (const auto& [name, value] : attributes) {
+        if (name == "textid" || (name == "tooltip" && resourceText)) {
+            ids.push_back(value);
+        }
+    }
+    return ids;
+}
+
 TEST_F(ShippedSkin, EveryImageAndTextItNamesExists) {
     std::vector<std::map<std::string, std::string>> languages;
     for (const std::string& file : languages_) {
@@ -157,48 +215,79 @@ TEST_F(ShippedSkin, EveryImageAndTextItNamesExists) {
         EXPECT_TRUE(fs::is_regular_file(resources_.ResolvePath(value)))
             << where << ": image '" << value << "'";
     };
-    auto checkAttributes = [&](const ui::AttributeList& attributes, const std::string& where) {
-        bool resourceText = false;
-        for (const auto& [name, value] : attributes) {
-            resourceText |= name == "textid" || (name == "resourcetext" && ui::attr::Bool(value) == true);
-        }
-        for (const auto& [name, value] : attributes) {
-            if ((name.ends_with("image") || name == "icon") && !value.empty()) {
-                checkImage(value, where);
-            } else if (name == "textid" || (name == "tooltip" && resourceText)) {
-                checkText(value, where);
-            }
-        }
-    };
     for (const std::string& file : layouts_) {
-        pugi::xml_document doc;
-        ASSERT_TRUE(doc.load_file(file.c_str())) << file;
-        struct Walker : pugi::xml_tree_walker {
-            std::function<void(const pugi::xml_node&)> visit;
-            bool for_each(pugi::xml_node& node) override {
-                visit(node);
-                return true;
+        ForEachAttributeList(file, [&](const ui::AttributeList& attributes, const std::string& where) {
+            for (const auto& [name, value] : attributes) {
+                if ((name.ends_with("image") || name == "icon") && !value.empty()) {
+                    checkImage(value, where);
+                }
             }
-        } walker;
-        walker.visit = [&](const pugi::xml_node& node) {
-            if (node.type() != pugi::node_element) {
-                return;
+            for (const std::string& id : TextIdsOf(attributes)) {
+                checkText(id, where);
             }
-            const std::string where = file + ": <" + node.name() + ">";
-            const std::string_view element = node.name();
-            if (element == "Style" || element == "Default") {
-                auto list = ui::attr::ParseList(node.attribute("value").value());
-                ASSERT_TRUE(list.has_value()) << where;
-                checkAttributes(*list, where + " " + node.attribute("name").value());
-                return;
+        });
+    }
+}
+
+// Every text id the program can show has a text in every language, whoever names it: the layouts and
+// menus, the name of every key code (by the general rules and by the mouse's own), the macro event and
+// mouse key tables, and the ids the program's code hands the language.
+TEST_F(ShippedSkin, EveryTextIdTheProgramShowsIsInEveryLanguage) {
+    std::map<std::string, std::string> used;  // id, and the first place that uses it
+    for (const std::string& file : layouts_) {
+        ForEachAttributeList(file, [&](const ui::AttributeList& attributes, const std::string& where) {
+            for (const std::string& id : TextIdsOf(attributes)) {
+                used.emplace(id, where);
             }
-            ui::AttributeList attributes;
-            for (pugi::xml_attribute a : node.attributes()) {
-                attributes.emplace_back(a.name(), a.value());
+        });
+    }
+    const keycodes::Translate untranslated = [](std::string_view) { return std::string(); };
+    for (const auto rules : {keycodes::KeyNameRules::General, keycodes::KeyNameRules::Mouse}) {
+        for (int type = 0; type < 256; ++type) {
+            for (int p1 = 0; p1 < 256; ++p1) {
+                for (int p2 = 0; p2 < 256; ++p2) {
+                    const KeyCode code{static_cast<uint8_t>(type), static_cast<uint8_t>(p1),
+                                       static_cast<uint8_t>(p2)};
+                    if (auto name = keycodes::KeyCodeDisplayName(code, {}, untranslated, rules)) {
+                        for (const std::string_view id : name->textIds) {
+                            used.emplace(
+                                id, fmt::format("the name of key code {:02x} {:02x} {:02x}", type, p1, p2));
+                        }
+                    }
+                }
             }
-            checkAttributes(attributes, where);
-        };
-        doc.traverse(walker);
+        }
+    }
+    for (const auto& row : keycodes::MouseEventTable()) {
+        used.emplace(row.textId, "the mouse event table");
+    }
+    for (const auto& key : MouseKeyTable()) {
+        if (!key.nameId.empty()) {
+            used.emplace(key.nameId, "the mouse key table");
+        }
+    }
+    for (const char* id : app::kMessageKeys) {
+        used.emplace(id, "a message box");
+    }
+    for (const char* id : {MouseKeyInfo::kLightSetTextId, MouseKeyInfo::kOverallLightSetTextId}) {
+        used.emplace(id, "the mouse's logo button");
+    }
+    used.emplace(CAboutWnd::kVersionTextId, "the About window");
+    for (const std::string_view id : CMpDevicePowerUI::PhoneTextIds()) {
+        used.emplace(id, "the power panel");
+    }
+    for (int kind = 0; kind < 8; ++kind) {
+        for (int variant = 0; variant < 3; ++variant) {
+            if (const std::string id = panels::DeviceNameTextId(kind, variant); !id.empty()) {
+                used.emplace(id, "a device entry");
+            }
+        }
+    }
+    for (const std::string& file : languages_) {
+        const auto texts = Texts(file);
+        for (const auto& [id, where] : used) {
+            EXPECT_TRUE(texts.count(id)) << where << ": text '" << id << "' missing in " << file;
+        }
     }
 }
 

@@ -6,13 +6,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 
+#include "app/SavedLanguage.h"
 #include "macro/KeyNames.h"
 #include "macro/MacroImage.h"
+#include "macro/MacroStore.h"
+#include "platform/Folders.h"
+#include "profiles/ProfileStore.h"
 #include "tools/ctl/Ctl.h"
 #include "tools/ctl/CtlOptions.h"
+#include "ui/ResourceManager.h"
 
 namespace ctl {
 namespace {
@@ -104,21 +110,54 @@ int RunMacroBlock(const std::vector<std::string>& args, std::ostream& out, std::
 
 int RunKeyName(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     constexpr std::string_view kName = "key-name";
-    if (!ArgumentCount(args, 3, err, kName, kKeyNameUsage)) {
+    std::vector<std::string> codeArgs;
+    std::optional<profiles::ProfileKind> kind;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--kind") {
+            codeArgs.push_back(args[i]);
+            continue;
+        }
+        if (++i == args.size()) {
+            return UsageError(err, kName, kKeyNameUsage, "--kind needs a value");
+        }
+        kind = profiles::ParseProfileKind(args[i]);
+        if (kind != profiles::ProfileKind::Mouse && kind != profiles::ProfileKind::Keyboard) {
+            return UsageError(err, kName, kKeyNameUsage,
+                              fmt::format("unknown kind \"{}\" (mouse or keyboard)", args[i]));
+        }
+    }
+    if (!ArgumentCount(codeArgs, 3, err, kName, kKeyNameUsage)) {
         return kExitUsage;
     }
     uint8_t bytes[3] = {};
     for (size_t i = 0; i < 3; ++i) {
-        const auto value = ParseNumber(args[i], 0xFF);
+        const auto value = ParseNumber(codeArgs[i], 0xFF);
         if (!value) {
             return UsageError(err, kName, kKeyNameUsage,
-                              fmt::format("'{}' is not a byte (0-255, decimal or 0x-hex)", args[i]));
+                              fmt::format("'{}' is not a byte (0-255, decimal or 0x-hex)", codeArgs[i]));
         }
         bytes[i] = static_cast<uint8_t>(*value);
     }
+    ui::ResourceManager resources;
+    resources.SetSkinFolder(folders::DataFolder() + "skin/");
+    std::string error;
+    if (!app::LoadSavedLanguageTexts(resources, app::SettingsFile::InUserFolder(),
+                                     app::DefaultLanguageListPath(), &error)) {
+        PrintError(err, fmt::format("the language texts could not be read: {}", error));
+        return kExitDevice;
+    }
+    std::vector<std::string> macroNames;
+    if (kind) {
+        const std::string folder = folders::UserFolder() + std::string(profiles::DeviceKey(*kind)) + "/";
+        for (const macro::MacroEntry& entry : macro::MacroStore(folder).ReadList()) {
+            macroNames.push_back(entry.name);
+        }
+    }
+    const auto rules = kind == profiles::ProfileKind::Mouse ? keycodes::KeyNameRules::Mouse
+                                                            : keycodes::KeyNameRules::General;
     const auto name = keycodes::KeyCodeDisplayName(
-        {bytes[0], bytes[1], bytes[2]}, {},
-        [](std::string_view id) { return std::string(keycodes::EnglishText(id)); });
+        {bytes[0], bytes[1], bytes[2]}, macroNames,
+        [&](std::string_view id) { return resources.GetText(id).value_or(std::string(id)); }, rules);
     if (name) {
         out << name->text;
         for (const auto id : name->textIds) {

@@ -17,9 +17,11 @@ int RunMacroEncode(const std::vector<std::string>& args, std::ostream& out, std:
 inline constexpr std::string_view kMacroBlockUsage = "FOLDER CAPACITY";
 int RunMacroBlock(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// "debug key-name TYPE P1 P2": the English display name of a key code and the text ids it came from,
-// separated by tabs; nothing when the code has no name.
-inline constexpr std::string_view kKeyNameUsage = "TYPE P1 P2";
+// "debug key-name [--kind mouse|keyboard] TYPE P1 P2": the display name of a key code in the saved
+// language, as the window shows it, and the text ids it came from, separated by tabs; nothing when the
+// code has no name. With --kind, the names that device's page gives (the mouse's key list has names of
+// its own) and its macro list; without, the general names and no macros.
+inline constexpr std::string_view kKeyNameUsage = "[--kind mouse|keyboard] TYPE P1 P2";
 int RunKeyName(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace ctl
