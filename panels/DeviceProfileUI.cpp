@@ -141,14 +141,24 @@ void CDeviceProfileUI::ShowProfileMenu(bool show) {
     if (menu == nullptr || menu->IsVisible() == show) {
         return;
     }
+    // The menu takes the option tabs' place while it is open, and a bar of fixed height changes by the
+    // difference: the page below keeps nearly all its room instead of running under its own controls.
+    auto room = [](const ui::Control* control) {
+        if (control == nullptr) {
+            return 0;
+        }
+        const ui::Container* parent = control->GetParent();
+        return control->GetFixedHeight() + control->GetPadding().top + control->GetPadding().bottom +
+               (parent != nullptr ? parent->GetChildPadding() : 0);
+    };
+    ui::Control* tabs = FindSubControl("device_option_tab_bar");
+    const int growth = room(menu) - room(tabs);
     menu->SetVisible(show);
-    // A bar of fixed height grows by the room the menu takes: the page below moves down rather than the
-    // menu squeezing the bar's other rows.
+    if (tabs != nullptr) {
+        tabs->SetVisible(!show);
+    }
     if (GetFixedHeight() > 0 && menu->GetFixedHeight() > 0) {
-        const ui::Container* parent = menu->GetParent();
-        const int room = menu->GetFixedHeight() + menu->GetPadding().top + menu->GetPadding().bottom +
-                         (parent != nullptr ? parent->GetChildPadding() : 0);
-        SetFixedHeight(GetFixedHeight() + (show ? room : -room));
+        SetFixedHeight(GetFixedHeight() + (show ? growth : -growth));
     }
 }
 

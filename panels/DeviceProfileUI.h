@@ -40,7 +40,7 @@ class CDeviceProfileUI : public ui::HorizontalLayout {
 
     std::string GetProfileNameEdit() const;
     void SetProfileNameEdit(const std::string& text);
-    // The bar grows by the menu's height while the menu shows.
+    // While the menu shows, it takes the option tabs' place and the bar grows by the difference.
     void ShowProfileMenu(bool show);
     bool IsProfileMenuVisible() const;
 

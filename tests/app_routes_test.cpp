@@ -123,6 +123,46 @@ class RoutesTest : public WindowTest {
     CDeviceProfileUI* panel = nullptr;
 };
 
+// Where visible siblings overlap or a visible control leaves its parent, one line each. The keys and lights
+// floated on the device picture sit on it by design, the rows of a scrolling container may run past it,
+// and a combo's rows are its drop-down, shown below it.
+std::vector<std::string> LayoutFaults(const ui::Control& control) {
+    std::vector<std::string> faults;
+    const auto* container = dynamic_cast<const ui::Container*>(&control);
+    if (container == nullptr || dynamic_cast<const ui::Combo*>(&control) != nullptr) {
+        return faults;
+    }
+    auto describe = [](const ui::Control& c) {
+        const ui::Rect r = c.GetPos();
+        return fmt::format("{} \"{}\" {},{},{},{}", c.GetClass(), c.GetName(), r.x, r.y, r.w, r.h);
+    };
+    const bool picture = control.GetClass() == "SelectPanel";
+    const ui::Rect outer = control.GetPos();
+    std::vector<const ui::Control*> shown;
+    for (int i = 0; i < container->GetCount(); ++i) {
+        const ui::Control* child = container->GetItemAt(i);
+        if (!child->IsVisible() || (picture && child->IsFloat())) {
+            continue;
+        }
+        const ui::Rect r = child->GetPos();
+        const bool inside =
+            r.x >= outer.x && r.y >= outer.y && r.Right() <= outer.Right() && r.Bottom() <= outer.Bottom();
+        if (!inside && !r.Empty() && !container->IsVScrollEnabled()) {
+            faults.push_back(describe(*child) + " leaves " + describe(control));
+        }
+        for (const ui::Control* before : shown) {
+            if (r.Intersects(before->GetPos())) {
+                faults.push_back(describe(*child) + " overlaps " + describe(*before));
+            }
+        }
+        shown.push_back(child);
+        for (std::string& fault : LayoutFaults(*child)) {
+            faults.push_back(std::move(fault));
+        }
+    }
+    return faults;
+}
+
 const Bytes kSettingsWrite{kBegin, kWriteMem, kWriteMem, kEnd};
 
 TEST_F(RoutesTest, ResolutionAndPollingChangesAreWrittenAtOnce) {
@@ -427,6 +467,45 @@ TEST_F(RoutesTest, KeyListNamesKeysInTheSavedLanguageAsTheToolDoes) {
                 EXPECT_NE(shown, fields[i]);
             }
             EXPECT_EQ(shown, joined);
+        }
+    }
+}
+
+// Every page of the mouse, with the profile menu shut and open, at 96 and 144 dpi: no two visible
+// controls of one parent overlap, and none leaves its parent.
+TEST_F(RoutesTest, NoControlOverlapsAnotherOrLeavesItsParent) {
+    Connect();
+    struct Page {
+        const char* tab;
+        const char* subPage;  // the system page's option, or none
+    };
+    const Page pages[] = {
+        {"deng_Op_tab", nullptr},
+        {"key_Op_tab", nullptr},
+        {"macro_Op_tab", nullptr},
+        {"cursor_Op_tab", nullptr},
+        {"system_Op_tab", "mouse_device_seting_option_0"},
+        {"system_Op_tab", "mouse_device_seting_option_1"},
+    };
+    for (const ui::Rect& monitor : {ui::Rect{0, 0, 1366, 768}, ui::Rect{0, 0, 1920, 1080}}) {
+        window->SetMonitorRect(monitor);
+        window->HandleMessage(ui::kMsgDisplayChange);
+        for (const bool menuOpen : {false, true}) {
+            if (Find("profile_menu_layout")->IsVisible() != menuOpen) {
+                Find("profile_fun_spread_btn")->Click();
+            }
+            for (const Page& page : pages) {
+                Find<ui::Option>(page.tab)->Selected(true);
+                if (page.subPage != nullptr) {
+                    Find<ui::Option>(page.subPage)->Selected(true);
+                }
+                window->GetPaintManager().UpdateLayout();
+                SCOPED_TRACE(fmt::format("{} dpi, menu {}, {} {}", window->GetDpi(),
+                                         menuOpen ? "open" : "shut", page.tab,
+                                         page.subPage != nullptr ? page.subPage : ""));
+                ASSERT_EQ(Find("profile_menu_layout")->IsVisibleInTree(), menuOpen);
+                EXPECT_THAT(LayoutFaults(*window->GetPaintManager().GetRoot()), IsEmpty());
+            }
         }
     }
 }

@@ -122,18 +122,23 @@ TEST_F(ProfilePanel, TheLayoutHoldsEveryControlTheWindowRoutesOn) {
         EXPECT_NE(dynamic_cast<ui::Option*>(panel->FindSubControl(tab)), nullptr);
     }
     EXPECT_NE(dynamic_cast<ui::Edit*>(panel->FindSubControl("device_profile_name_edit")), nullptr);
-    // The menu opens and closes on the window's request, and the bar makes room for it.
+    // The menu opens and closes on the window's request, in the tab row's place, and the bar makes room
+    // for the difference.
     auto* menu = window->FindControl("profile_menu_layout");
+    auto* tabs = window->FindControl("device_option_tab_bar");
     const int closed = panel->GetPos().h;
+    const int tabsHeight = tabs->GetPos().h;
     EXPECT_FALSE(panel->IsProfileMenuVisible());
     panel->ShowProfileMenu(true);
     EXPECT_TRUE(panel->IsProfileMenuVisible());
     EXPECT_TRUE(menu->IsVisible());
-    EXPECT_EQ(panel->GetPos().h, closed + menu->GetPos().h + 8);
+    EXPECT_FALSE(tabs->IsVisible());
+    EXPECT_EQ(panel->GetPos().h, closed + menu->GetPos().h - tabsHeight);
     EXPECT_GT(menu->GetPos().h, 0);
     EXPECT_LE(menu->GetPos().Bottom(), panel->GetPos().Bottom());
     panel->ShowProfileMenu(false);
     EXPECT_EQ(panel->GetPos().h, closed);
+    EXPECT_TRUE(tabs->IsVisible());
     // The window's builder callback and the control factory both make the panel.
     for (const auto& made :
          {panels::CreateCustomControl("DeviceProfile"), ui::ControlFactory::Create("DeviceProfile")}) {
