@@ -274,8 +274,8 @@ TEST(UpdateClient, CheckSendsTheServiceRequest) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.url, "https://h/api/updates");
     EXPECT_EQ(transport.bodies[0], "app_key=VARDO_1_M7643_VM1_1&version=105\0"s);
-    const std::vector<std::string> headers = {"Content-Length:40",
-                                              "Content-Type: application/x-www-form-urlencoded",
+    // The body's length is the transport's to state.
+    const std::vector<std::string> headers = {"Content-Type: application/x-www-form-urlencoded",
                                               "Accept:application/prs.Vardo.v1+json"};
     EXPECT_EQ(request.headers, headers);
     EXPECT_EQ(request.userAgent, "WinHTTP Client/1.0");
@@ -349,7 +349,8 @@ TEST(UpdateClient, SendHttpRequestNeverWritesPastTheBuffer) {
     const std::span<char> answer(memory.data(), 16);
     HttpExchange exchange = client.SendHttpRequest("get", "https://h/x", nullptr, 0, answer);
     EXPECT_EQ(transport.requests.back().method, "GET");
-    EXPECT_EQ(transport.requests.back().headers.front(), "Content-Length:0");
+    EXPECT_EQ(transport.requests.back().headers.size(), 2u);
+    EXPECT_TRUE(transport.bodies.back().empty());
     EXPECT_EQ(exchange.count, 15);
     EXPECT_TRUE(exchange.truncated);
     EXPECT_EQ(std::string(answer.data()), std::string(15, 'x'));

@@ -103,9 +103,9 @@ TEST_F(UpdateHttpsTest, CheckRequestIsExactOnTheWire) {
                                      "POST /api/updates HTTP/1.1\r\n"
                                      "Host: 127.0.0.1:{}\r\n"
                                      "User-Agent: WinHTTP Client/1.0\r\n"
-                                     "Content-Length:40\r\n"
                                      "Content-Type: application/x-www-form-urlencoded\r\n"
                                      "Accept:application/prs.Vardo.v1+json\r\n"
+                                     "Content-Length: 40\r\n"
                                      "\r\n",
                                      server->Port()) +
                                  "app_key=VARDO_1_M7643_VM1_1&version=105\0"s;
@@ -116,6 +116,40 @@ TEST_F(UpdateHttpsTest, CheckRequestIsExactOnTheWire) {
     EXPECT_EQ(info.currentVersionText, "V0105");
     EXPECT_EQ(info.newVersionText, "V0106");
     EXPECT_EQ(info.downloadAddress, "https://127.0.0.1/f.bin");
+}
+
+TEST_F(UpdateHttpsTest, RedirectedCheckIsPostedAgainWithItsBodyToHttpsOnly) {
+    struct Case {
+        const char* what;
+        int status;
+        bool plainTarget;
+    };
+    const Case cases[] = {{"301", 301, false}, {"302", 302, false}, {"303", 303, false},
+                          {"307", 307, false}, {"308", 308, false}, {"302 to plain http", 302, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TlsServer> server;
+        server = Serve([&](const Request& request) {
+            if (request.target != "/api/updates") {
+                return Reply{200, kAnswer};
+            }
+            Reply moved{c.status, ""};
+            const std::string target = server->Url("/v2/updates");
+            moved.headers = {"Location: " + (c.plainTarget ? "http" + target.substr(5) : target)};
+            return moved;
+        });
+        const UpdateInfo info = Client(*server).CheckForUpdate("K", 0x0105, true);
+        const auto requests = server->Requests();
+        ASSERT_EQ(requests.size(), c.plainTarget ? 1u : 2u);
+        EXPECT_EQ(info.status, c.plainTarget ? 0 : kStatusNewer);
+        for (const Request& request : requests) {
+            EXPECT_EQ(request.method, "POST");
+            EXPECT_EQ(request.body, "app_key=K&version=105\0"s);
+            std::string head = request.raw.substr(0, request.raw.find("\r\n\r\n"));
+            std::transform(head.begin(), head.end(), head.begin(), [](char ch) { return std::tolower(ch); });
+            EXPECT_EQ(head.find("content-length:"), head.rfind("content-length:")) << "one length only";
+        }
+    }
 }
 
 TEST_F(UpdateHttpsTest, AnswersOfEveryKind) {
@@ -309,12 +343,13 @@ class UpdateCtlTest : public UpdateHttpsTest {
         std::string err;
     };
 
-    Run Ctl(const std::string& args, const std::string& serviceUrl) const {
+    // `wrapper`: a command the tool runs under, e.g. a tracer.
+    Run Ctl(const std::string& args, const std::string& serviceUrl, const std::string& wrapper = "") const {
         const std::string command = fmt::format(
             "env -u MOUSESORVEK_VIRTUAL_DEVICES -u MOUSESORVEK_UPDATE_URL -u MOUSESORVEK_DIAG "
-            "XDG_CONFIG_HOME={} MOUSESORVEK_UPDATE_CA={} {} {} {} >{} 2>{}",
+            "XDG_CONFIG_HOME={} MOUSESORVEK_UPDATE_CA={} {} {} {} {} >{} 2>{}",
             (dir_ / "config").string(), caFile_,
-            serviceUrl.empty() ? "" : "MOUSESORVEK_UPDATE_URL=" + serviceUrl, MS_CTL_BINARY, args,
+            serviceUrl.empty() ? "" : "MOUSESORVEK_UPDATE_URL=" + serviceUrl, wrapper, MS_CTL_BINARY, args,
             (dir_ / "out").string(), (dir_ / "err").string());
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir_ / "out"), ReadAll(dir_ / "err")};
@@ -402,6 +437,51 @@ TEST_F(UpdateCtlTest, DownloadWholeOrNothing) {
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("download failed"), std::string::npos);
     EXPECT_EQ(ReadAll(target), file);
+}
+
+// The file's bytes are on the disk before it takes the target's name, and the name is on the disk after:
+// seen in the system calls of the real tool, which a power loss would otherwise catch half done.
+TEST_F(UpdateCtlTest, DownloadReachesTheDiskBeforeAndAfterItsRename) {
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    const std::string file = Pattern(100000);
+    const auto server = Serve(Always({200, file}));
+    const fs::path target = dir_ / "fw.bin";
+    const fs::path trace = dir_ / "trace";
+    const Run run =
+        Ctl(fmt::format("update download {} {}", server->Url("/fw.bin"), target.string()), "",
+            fmt::format("strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o {}",
+                        trace.string()));
+    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(ReadAll(target), file);
+
+    std::vector<std::string> calls;
+    std::istringstream lines(ReadAll(trace));
+    for (std::string line; std::getline(lines, line);) {
+        calls.push_back(line);
+    }
+    auto find = [&](size_t from, auto&& matches) {
+        for (size_t i = from; i < calls.size(); ++i) {
+            if (matches(calls[i])) {
+                return i;
+            }
+        }
+        return calls.size();
+    };
+    const std::string folder = dir_.string();
+    auto has = [](const std::string& line, const std::string& part) { return line.find(part) != line.npos; };
+    const size_t rename = find(0, [&](const std::string& l) {
+        return has(l, "rename") && has(l, ".part\"") && has(l, "\"" + target.string() + "\"");
+    });
+    ASSERT_LT(rename, calls.size()) << ReadAll(trace);
+    const size_t fileFlush = find(0, [&](const std::string& l) {
+        return (has(l, "fsync(") || has(l, "fdatasync(")) && has(l, ".part>");
+    });
+    EXPECT_LT(fileFlush, rename) << ReadAll(trace);
+    const size_t folderFlush =
+        find(rename, [&](const std::string& l) { return has(l, "fsync(") && has(l, "<" + folder + ">"); });
+    EXPECT_LT(folderFlush, calls.size()) << ReadAll(trace);
 }
 
 }  // namespace

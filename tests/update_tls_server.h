@@ -129,6 +129,7 @@ struct Reply {
     std::optional<uint64_t> announcedLength;  // announce this instead of the body's size
     int delayMs = 0;                          // before the answer
     size_t stallAfter = std::string::npos;    // send this much of the body, then wait for the client to leave
+    std::vector<std::string> headers;         // further header lines, e.g. "Location: ..."
 };
 
 class TlsServer {
@@ -234,6 +235,9 @@ class TlsServer {
         if (reply.announceLength) {
             head += "Content-Length: " + std::to_string(reply.announcedLength.value_or(reply.body.size())) +
                     "\r\n";
+        }
+        for (const std::string& line : reply.headers) {
+            head += line + "\r\n";
         }
         head += "Content-Type: application/octet-stream\r\n\r\n";
         if (!WriteAll(ssl.get(), head)) {

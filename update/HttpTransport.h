@@ -23,12 +23,12 @@ struct HttpTimeouts {
 struct HttpRequest {
     std::string method;  // "GET", "POST" or "HEAD"
     std::string url;
-    std::vector<std::string> headers;  // whole header lines, sent as written
-    std::string_view body;             // sent when not empty (a GET may carry one too)
+    std::vector<std::string> headers;  // whole header lines, sent as written; never Content-Length
+    std::string_view body;             // sent when not empty (a GET may carry one too), with its length
     std::string userAgent;             // empty: no User-Agent line
     HttpTimeouts timeouts;
     std::string extraCaFile;  // PEM authorities trusted besides the system's store
-    bool httpsOnly = true;    // refuse plain http, also as a redirect target
+    bool httpsOnly = true;    // refuse a plain http address; a redirect leads to https only in any case
 };
 
 enum class HttpOutcome {

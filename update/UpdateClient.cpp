@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileIo.h"
+
 namespace update {
 namespace {
 
@@ -144,14 +146,15 @@ class DownloadSink : public IHttpSink {
             return Fail("the download ended after " + std::to_string(bytes_) + " of " +
                         std::to_string(total_.value_or(0)) + " bytes");
         }
+        // On disk before it takes the target's name, so a power loss never leaves a target that is cut
+        // short or empty.
         std::FILE* file = std::exchange(file_, nullptr);
-        if (std::fclose(file) != 0) {
+        const bool flushed = fileio::FlushToDisk(file);
+        if (std::fclose(file) != 0 || !flushed) {
             return Fail("cannot write " + temporary_ + ": " + std::strerror(errno));
         }
-        std::error_code ec;
-        std::filesystem::rename(temporary_, target_, ec);
-        if (ec) {
-            return Fail("cannot rename the download to " + target_ + ": " + ec.message());
+        if (!fileio::RenameDurably(temporary_, target_)) {
+            return Fail("cannot rename the download to " + target_ + ": " + std::strerror(errno));
         }
         temporary_.clear();
         if (progress_) {
@@ -228,9 +231,9 @@ HttpExchange UpdateClient::SendHttpRequest(std::string_view verb, const std::str
     HttpRequest request;
     request.method = method;
     request.url = url;
-    // The service's header block as three proper lines.
-    request.headers = {"Content-Length:" + std::to_string(bodyLength), std::string(kContentTypeHeader),
-                       std::string(kAcceptHeader)};
+    // The service's header block as proper lines. The body's length is left to the transport: a length
+    // set by hand would also go out with a request that is sent on without the body.
+    request.headers = {std::string(kContentTypeHeader), std::string(kAcceptHeader)};
     request.body = std::string_view(body != nullptr ? body : "", static_cast<size_t>(bodyLength));
     request.userAgent = kUserAgent;
     request.timeouts = config_.requestTimeouts;

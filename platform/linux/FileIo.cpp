@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace fileio {
@@ -57,18 +58,45 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, bool flushT
     }
     bool ok = WriteAll(fd, data) && (!flushToDisk || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (!ok || !(flushToDisk ? RenameDurably(tmp, path) : ::rename(tmp.c_str(), path.c_str()) == 0)) {
         ::unlink(tmp.c_str());
         return false;
     }
-    if (flushToDisk) {
-        // The rename itself lives in the folder; flush it too so the new name survives a power loss.
-        int dfd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+    return true;
+}
+
+bool FlushToDisk(std::FILE* file) {
+    return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+}
+
+bool RenameDurably(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return false;
     }
+    // The rename itself lives in the folder. The file is in place already, so a folder that cannot be
+    // flushed is no failure of the rename.
+    const int saved = errno;
+    int dfd = ::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    errno = saved;
+    return true;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL) {
+        return false;
+    }
+    // A file system without the flag: a hard link never replaces either.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    ::unlink(from.c_str());
     return true;
 }
 
