@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "profiles/JsonRead.h"
+
 namespace macro {
 namespace {
 
@@ -74,8 +76,12 @@ std::string MacroStore::FilePath(std::string_view name) const {
     return folder_ + std::string(name);
 }
 
-Json::Value MacroStore::ReadListRoot() const {
+Json::Value MacroStore::ReadListRoot(bool* understood) const {
     Json::Value root = files_.ReadJsonFile(FilePath(listFile_));
+    if (understood != nullptr) {
+        const Json::Value& list = profiles::Member(root, kMacroInfo);
+        *understood = root.isObject() && (list.isNull() || list.isArray());
+    }
     if (!root.isObject()) {
         root = Json::Value(Json::objectValue);
     }
@@ -85,8 +91,9 @@ Json::Value MacroStore::ReadListRoot() const {
     return root;
 }
 
-bool MacroStore::WriteListRoot(const Json::Value& root) const {
-    return files_.WriteJsonFile(root, FilePath(listFile_)) == 0;
+bool MacroStore::WriteListRoot(const Json::Value& root, bool understood) const {
+    const std::string path = FilePath(listFile_);
+    return files_.KeepUnreadable(path, understood) && files_.WriteJsonFile(root, path) == 0;
 }
 
 std::vector<MacroEntry> MacroStore::ReadList() const {
@@ -100,7 +107,8 @@ std::vector<MacroEntry> MacroStore::ReadList() const {
 }
 
 std::optional<MacroEntry> MacroStore::Add() const {
-    Json::Value root = ReadListRoot();
+    bool understood = true;
+    Json::Value root = ReadListRoot(&understood);
     std::vector<MacroEntry> list;
     for (const auto& entry : root[kMacroInfo]) {
         list.push_back({StringMember(entry, kMacroName), {}});
@@ -113,7 +121,7 @@ std::optional<MacroEntry> MacroStore::Add() const {
     entry[kMacroName] = added.name;
     entry[kGuid] = added.identity;
     root[kMacroInfo].append(entry);
-    if (!WriteListRoot(root)) {
+    if (!WriteListRoot(root, understood)) {
         return std::nullopt;
     }
     return added;
@@ -123,7 +131,8 @@ RenameResult MacroStore::Rename(size_t index, const std::string& name) const {
     if (name.empty()) {
         return RenameResult::kEmptyName;
     }
-    Json::Value root = ReadListRoot();
+    bool understood = true;
+    Json::Value root = ReadListRoot(&understood);
     Json::Value& entries = root[kMacroInfo];
     if (index >= entries.size()) {
         return RenameResult::kNoEntry;
@@ -140,18 +149,19 @@ RenameResult MacroStore::Rename(size_t index, const std::string& name) const {
         entry = Json::Value(Json::objectValue);
     }
     entry[kMacroName] = name;
-    return WriteListRoot(root) ? RenameResult::kRenamed : RenameResult::kWriteFailed;
+    return WriteListRoot(root, understood) ? RenameResult::kRenamed : RenameResult::kWriteFailed;
 }
 
 bool MacroStore::Remove(size_t index) const {
-    Json::Value root = ReadListRoot();
+    bool understood = true;
+    Json::Value root = ReadListRoot(&understood);
     Json::Value& entries = root[kMacroInfo];
     if (index >= entries.size()) {
         return false;
     }
     Json::Value removed;
     entries.removeIndex(static_cast<Json::ArrayIndex>(index), &removed);
-    return WriteListRoot(root);
+    return WriteListRoot(root, understood);
 }
 
 std::vector<MacroEvent> MacroStore::ReadEvents(const std::string& identity) const {

@@ -67,8 +67,9 @@ class MacroStore {
     const std::string& Folder() const { return folder_; }
 
   private:
-    Json::Value ReadListRoot() const;
-    bool WriteListRoot(const Json::Value& root) const;
+    // `understood`: whether the file, if there, held a list (else it is kept aside before a write).
+    Json::Value ReadListRoot(bool* understood = nullptr) const;
+    bool WriteListRoot(const Json::Value& root, bool understood) const;
 
     std::string folder_;  // ends with '/' unless empty
     std::string listFile_;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -94,6 +95,27 @@ int CJsonFile::WriteJsonFile(const Json::Value& value, const std::string& path) 
         return -1;
     }
     return 0;
+}
+
+bool CJsonFile::KeepUnreadable(const std::string& path, bool understood) const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (understood || error || size == 0) {
+        return true;  // nothing there that the new content would not carry
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string kept = path + ".unreadable-" + MakeTimestampName();
+        if (fileio::RenameNoReplace(path, kept)) {
+            diag::Write(
+                fmt::format("{} could not be read: kept as {} before it is written anew", path, kept));
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    diag::Write(fmt::format("{} could not be read, nor kept aside: it is not written over", path));
+    return false;
 }
 
 std::string CJsonFile::FormatTimestampName(const std::tm& local, int millisecond) {

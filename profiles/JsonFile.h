@@ -20,6 +20,11 @@ class CJsonFile {
     // 0 when the file now holds the value; -1 when it could not be written (the old file is kept).
     int WriteJsonFile(const Json::Value& value, const std::string& path) const;
 
+    // Called before a file is written over. When what was read from it was not understood (`understood`
+    // false) and the file holds something, it is kept beside itself as NAME.unreadable-TIMESTAMP and a
+    // diagnostic line says so. False when it could not be kept: it must not be written over then.
+    bool KeepUnreadable(const std::string& path, bool understood) const;
+
     // A local-time name "YYYY_MM_DD_hh_mm_ss_mmm" never handed out before by this process.
     std::string MakeTimestampName() const;
     // As above, and moved on by whole milliseconds until folder + name + suffix names no file, so two

@@ -32,6 +32,13 @@ int32_t Pack(uint16_t low, uint16_t high) {
     return static_cast<int32_t>(static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16));
 }
 
+// What a profile file must be for its other keys to survive a rewrite: an object whose "Device" is an
+// array or missing.
+bool IsProfile(const Json::Value& file) {
+    const Json::Value& device = Member(file, "Device");
+    return file.isObject() && (device.isNull() || device.isArray());
+}
+
 }  // namespace
 
 int32_t PackAssignment(const std::array<uint8_t, 3>& bytes) {
@@ -67,7 +74,7 @@ Json::Value CBasicProfiledata::LoadProfile(const std::string& path) {
         const Json::Value defaults = m_file.ReadJsonFile(m_defaultProfilePath);
         m_section = Element(Member(defaults, "Device"), model);
         // Without defaults there is nothing to add: the file is left alone rather than given a null.
-        if (!m_section.isNull()) {
+        if (!m_section.isNull() && m_file.KeepUnreadable(path, IsProfile(file))) {
             WritableElement(WritableMember(file, "Device", Json::arrayValue), model) = m_section;
             WriteJson(file, path);
         }
@@ -95,6 +102,9 @@ bool CBasicProfiledata::SaveSection(const Json::Value& section, const std::strin
         file = std::move(m_saved.tree);
     } else {
         file = m_file.ReadJsonFile(path);
+        if (!m_file.KeepUnreadable(path, IsProfile(file))) {
+            return false;
+        }
     }
     m_saved = {};
     WritableElement(WritableMember(file, "Device", Json::arrayValue), static_cast<size_t>(m_modelIndex)) =

@@ -9,6 +9,16 @@
 
 namespace profiles {
 
+namespace {
+
+// A list file that holds something else is not read as a list: it is kept aside when written over.
+bool IsList(const Json::Value& root) {
+    const Json::Value& list = Member(root, "profilelist");
+    return root.isObject() && (list.isNull() || list.isArray());
+}
+
+}  // namespace
+
 std::string_view DeviceKey(ProfileKind kind) {
     switch (kind) {
         case ProfileKind::Mouse:
@@ -82,14 +92,17 @@ std::optional<std::string> ProfileStore::ProfileFilePath(const std::string& iden
 
 void ProfileStore::ReadList() {
     m_list = m_file.ReadJsonFile(ListFilePath());
+    m_listUnderstood = IsList(m_list);
     AsObject(m_list);
     WritableMember(m_list, "profilelist", Json::arrayValue);
 }
 
 bool ProfileStore::WriteList() {
-    if (m_file.WriteJsonFile(m_list, ListFilePath()) != 0) {
+    if (!m_file.KeepUnreadable(ListFilePath(), m_listUnderstood) ||
+        m_file.WriteJsonFile(m_list, ListFilePath()) != 0) {
         return Fail(fmt::format("cannot write {}", ListFilePath()));
     }
+    m_listUnderstood = true;
     return true;
 }
 
@@ -165,6 +178,7 @@ bool ProfileStore::AppendEntry(const std::string& name, Json::Value content, boo
 void ProfileStore::LoadProfileList() {
     folders::EnsureFolder(m_folder);
     m_list = m_file.ReadJsonFile(ListFilePath());
+    m_listUnderstood = IsList(m_list);
     const Json::Value& list = Member(m_list, "profilelist");
     if (!list.isArray() || list.empty()) {
         const std::string id = NewIdentifier();

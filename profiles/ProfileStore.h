@@ -100,6 +100,7 @@ class ProfileStore {
     std::string m_defaultDataPath;
     std::string m_currentId;
     Json::Value m_list;
+    bool m_listUnderstood = true;  // the list file as last read held a list, or nothing
     CJsonFile m_file;
     std::vector<std::string> m_entries;
     int m_selected = -1;
