@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include "app/MessageKeys.h"
 #include "devices/MouseDevice.h"
 #include "panels/DeviceProfileUI.h"
 #include "platform/Diagnostics.h"
@@ -155,12 +156,18 @@ void DeviceRoutes::DownloadSettings(CHalvenorUSBDevice& device) {
     device.DownloadSettings(0, 0, 1, host_.ScreenWidth(), host_.ScreenHeight());
 }
 
-void DeviceRoutes::ReportMacros(int result) {
-    if (result == -1) {
-        host_.Inform("message_text_7", true);
-    } else if (result > 0) {
-        host_.Inform(host_.NumberMessage("message_text_16", result), false);
+void DeviceRoutes::ReportDownloads(int macros, int keys) {
+    if (macros == -1 || keys == CHalvenorUSBDevice::kKeyTableUnread) {
+        host_.Inform(kMessageDeviceWriteFailed, true);
     }
+    if (macros > 0) {
+        host_.Inform(host_.NumberMessage(kMessageMacrosTooLarge, macros), false);
+    }
+}
+
+void DeviceRoutes::SwitchToNewProfile(CDeviceProfileUI& panel) {
+    panel.SelectProfile(panel.GetProfileCount() - 1, false);
+    SwitchToSelectedProfile();
 }
 
 // ---- device
@@ -170,8 +177,9 @@ void DeviceRoutes::RestoreDefaults(Context& c) {
         return;
     }
     c.device.RestoreDefaults();
-    c.device.DownloadKeyAssignments(0);
+    const int keys = c.device.DownloadKeyAssignments(0);
     c.routes.DownloadSettings(c.device);
+    c.routes.ReportDownloads(0, keys);
 }
 
 void DeviceRoutes::SelectKey(Context& c) {
@@ -197,8 +205,8 @@ void DeviceRoutes::SelectFunctionTab(Context& c) {
 // ---- profile panel
 
 void DeviceRoutes::AddProfile(Context& c) {
-    if (CDeviceProfileUI* panel = ProfilePanel(c.device)) {
-        panel->AddProfile();
+    if (CDeviceProfileUI* panel = ProfilePanel(c.device); panel != nullptr && panel->AddProfile()) {
+        c.routes.SwitchToNewProfile(*panel);
     }
 }
 
@@ -209,8 +217,8 @@ void DeviceRoutes::DeleteProfile(Context& c) {
 }
 
 void DeviceRoutes::CopyProfile(Context& c) {
-    if (CDeviceProfileUI* panel = ProfilePanel(c.device)) {
-        panel->CopyProfile();
+    if (CDeviceProfileUI* panel = ProfilePanel(c.device); panel != nullptr && panel->CopyProfile()) {
+        c.routes.SwitchToNewProfile(*panel);
     }
 }
 
@@ -241,7 +249,9 @@ void DeviceRoutes::ImportProfile(Context& c) {
     if (!panel->ImportProfile(*path)) {
         // The file was a profile, so the refusal is ours (a full list or a failed write): say so.
         c.routes.host_.Inform(panel->GetLastError(), false);
+        return;
     }
+    c.routes.SwitchToNewProfile(*panel);
 }
 
 void DeviceRoutes::ExportProfile(Context& c) {
@@ -274,8 +284,8 @@ void DeviceRoutes::ResetProfile(Context& c) {
     c.routes.DownloadSettings(c.device);
     if (c.device.GetKind() == DeviceKind::Keyboard || c.device.GetKind() == DeviceKind::Mouse ||
         c.device.GetKind() == DeviceKind::WirelessMouse) {
-        c.routes.ReportMacros(c.device.DownloadMacros());
-        c.device.DownloadKeyAssignments(0);
+        const int macros = c.device.DownloadMacros();
+        c.routes.ReportDownloads(macros, c.device.DownloadKeyAssignments(0));
     }
     host.EnableControls(false, true);
 }
@@ -299,7 +309,8 @@ void DeviceRoutes::SwitchToSelectedProfile() {
     panel->SelectProfile(panel->GetSelectedProfile(), false);
     const std::string& id = panel->GetCurrentProfileId();
     if (auto* mouse = dynamic_cast<CHalvenorMouseDevice*>(device)) {
-        ReportMacros(mouse->ApplyProfile(id));
+        const auto result = mouse->ApplyProfile(id);
+        ReportDownloads(result.macros, result.keys);
         return;
     }
     device->SetProfileBaseName(id);
@@ -307,8 +318,8 @@ void DeviceRoutes::SwitchToSelectedProfile() {
     device->RepairKeyAssignments();
     device->RefreshPanels();
     DownloadSettings(*device);
-    ReportMacros(device->DownloadMacros());
-    device->DownloadKeyAssignments(0);
+    const int macros = device->DownloadMacros();
+    ReportDownloads(macros, device->DownloadKeyAssignments(0));
 }
 
 // ---- mouse page

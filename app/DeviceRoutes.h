@@ -97,8 +97,11 @@ class DeviceRoutes {
 
     static CHalvenorMouseDevice* Mouse(Context& c);
     void DownloadSettings(CHalvenorUSBDevice& device);
-    // The macro download's result as the user hears of it: -1 not sent, k > 0 too large.
-    void ReportMacros(int result);
+    // The downloads' results as the user hears of them: macros -1 not sent, k > 0 too large; keys not
+    // written because the device's own key table could not be read.
+    void ReportDownloads(int macros, int keys);
+    // A profile the panel just made: selected and applied as a pick in the combo would be.
+    void SwitchToNewProfile(CDeviceProfileUI& panel);
 
     static const Route kClickRoutes[];
     static const Route kSelectRoutes[];

@@ -11,6 +11,7 @@
 #include "macro/MacroImage.h"
 #include "macro/MacroStore.h"
 #include "panels/DeviceProfileUI.h"
+#include "platform/Diagnostics.h"
 #include "profiles/JsonFile.h"
 #include "profiles/JsonRead.h"
 #include "profiles/LightNames.h"
@@ -68,10 +69,7 @@ void CHalvenorMouseDevice::OnConnected() {
             declined = true;  // the program is ending
             return false;
         }
-        if (!c.SetBlockSize(3 * deviceInfo_[mouse::kInfoSlotCount])) {
-            return false;
-        }
-        if (!Ready() || !Answered(c.ReadKeyTable(keyTable_))) {
+        if (!ReadDeviceKeyTable()) {
             return false;
         }
         if (!Ready() || !Answered(c.End())) {
@@ -80,7 +78,6 @@ void CHalvenorMouseDevice::OnConnected() {
         return true;
     }();
     if (read) {
-        SetKeySlotMap(0, mouse::BuildKeySlotMap(keyTable_, SlotCount()));
         MouseStageControls(*this).SetRanges();
     }
     if (declined || !c.IsOpen()) {
@@ -89,6 +86,29 @@ void CHalvenorMouseDevice::OnConnected() {
     LoadProfile();
     RefreshPanels();
     StartLightingThread();
+}
+
+bool CHalvenorMouseDevice::ReadDeviceKeyTable() {
+    CDeviceProtocol& c = Command();
+    keyTableSlots_.reset();
+    if (!c.SetBlockSize(static_cast<int>(3 * SlotCount()))) {
+        return false;
+    }
+    std::array<uint8_t, kKeyTableSize> table{};
+    if (!Ready()) {
+        return false;
+    }
+    const int result = c.ReadKeyTable(table);
+    if (result == CDeviceProtocol::kOk) {
+        keyTable_ = table;
+        keyTableSlots_ = SlotCount();
+        SetKeySlotMap(0, mouse::BuildKeySlotMap(keyTable_, SlotCount()));
+    }
+    return Answered(result);
+}
+
+bool CHalvenorMouseDevice::KeyTableKnown() const {
+    return keyTableSlots_ == SlotCount();
 }
 
 bool CHalvenorMouseDevice::CheckFirmware() {
@@ -264,7 +284,20 @@ int CHalvenorMouseDevice::DownloadKeyAssignments(int /*bank*/) {
 
 int CHalvenorMouseDevice::DownloadKeyTable(int bank, const std::vector<KeyAssignment>& keys) {
     CDeviceProtocol& c = Command();
-    if (!Ready() || !Answered(c.ReadDeviceInfo(deviceInfo_))) {
+    if (!c.IsOpen()) {
+        return 0;
+    }
+    const bool infoRead = Ready() && Answered(c.ReadDeviceInfo(deviceInfo_));
+    // A table never read holds zeros, and zeros sent would take every key's function away.
+    if (!KeyTableKnown()) {
+        const bool reread = infoRead && Ready() && Answered(c.Begin()) && ReadDeviceKeyTable() && Ready() &&
+                            Answered(c.End());
+        if (!reread || !KeyTableKnown()) {
+            diag::Write("key table download refused: the device's key table could not be read");
+            return kKeyTableUnread;
+        }
+    }
+    if (!infoRead) {
         return 0;
     }
     std::vector<uint8_t> table = mouse::BuildKeyTable(keyTable_, SlotCount(), GetKeySlotMap(0), keys);
@@ -433,15 +466,16 @@ void CHalvenorMouseDevice::ApplyPointerControls() {
     ApplyPointerSettings(p.speed, p.precision, p.pageScroll, p.wheelLines, p.doubleClickMs);
 }
 
-int CHalvenorMouseDevice::ApplyProfile(const std::string& profileId) {
+CHalvenorMouseDevice::ProfileDownloads CHalvenorMouseDevice::ApplyProfile(const std::string& profileId) {
     SetProfileBaseName(profileId);
     LoadProfile();
     RepairKeyAssignments();
     RefreshPanels();
     DownloadSettings(0, 0);
-    const int macros = DownloadMacros();
-    DownloadKeyAssignments(0);
-    return macros;
+    ProfileDownloads result;
+    result.macros = DownloadMacros();
+    result.keys = DownloadKeyAssignments(0);
+    return result;
 }
 
 // ---- page

@@ -88,9 +88,13 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
                               int doubleClickMs);
     // The same, from what the page's pointer controls show.
     void ApplyPointerControls();
-    // Picking a profile: the whole profile becomes current and goes to the device. Returns the macro
-    // result (see DownloadMacros) for the caller's message.
-    int ApplyProfile(const std::string& profileId);
+    // The results of a whole profile's downloads, for the caller's messages.
+    struct ProfileDownloads {
+        int macros = 0;  // see DownloadMacros
+        int keys = 0;    // see DownloadKeyTable
+    };
+    // Picking a profile: the whole profile becomes current and goes to the device.
+    ProfileDownloads ApplyProfile(const std::string& profileId);
 
     // ---- state, for the window and the tests
     const std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize>& DeviceInfo() const { return deviceInfo_; }
@@ -109,6 +113,10 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     bool Ready();
     static bool Answered(int result);
     bool CheckFirmware();
+    // SetBlockSize and ReadKeyTable: the device's own key table, kept only when read whole. False when
+    // the device did not answer.
+    bool ReadDeviceKeyTable();
+    bool KeyTableKnown() const;
     mouse::SettingsSource Source();
     bool ApplyChange();
     size_t SlotCount() const { return deviceInfo_[mouse::kInfoSlotCount]; }

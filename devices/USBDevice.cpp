@@ -141,6 +141,7 @@ bool CHalvenorUSBDevice::OpenCommandChannel(const DeviceIdentityRow& row) {
     }
     command_.SetLongTimeout(row.kind == DeviceKind::WirelessMouse);
     SetIdentity(row);
+    keyTableSlots_.reset();  // the table read last may be another device's
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
     virtual void RefreshPanels() {}
     virtual void RepairKeyAssignments() {}
     virtual void RestoreDefaults() {}
+    // 1 written, 0 not sent (no answer, channel closed), kKeyTableUnread refused: the device's own
+    // table, which the one sent is built on, could not be read.
+    static constexpr int kKeyTableUnread = -1;
     virtual int DownloadKeyTable(int /*bank*/, const std::vector<KeyAssignment>& /*keys*/) { return 0; }
     virtual int DownloadKeyAssignments(int /*bank*/) { return 0; }
     virtual int DownloadMacros() { return 0; }
@@ -157,6 +161,9 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
 
     std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize> deviceInfo_{};
     std::array<uint8_t, kKeyTableSize> keyTable_{};
+    // The slot count keyTable_ was read with from the device connected now; unset until then. Every key
+    // table sent is built on it, so one never read must never be sent.
+    std::optional<size_t> keyTableSlots_;
     lighting::LightSetting lightSetting_;
     uint32_t lightColour24_ = 0;
     uint32_t lightRecordA_ = 0;

@@ -120,6 +120,11 @@ int CDeviceProfileUI::GetSelectedProfile() const {
     return combo != nullptr ? combo->GetCurSel() : -1;
 }
 
+int CDeviceProfileUI::GetProfileCount() const {
+    const ui::Combo* combo = FindCombo();
+    return combo != nullptr ? combo->GetCount() : 0;
+}
+
 const std::string& CDeviceProfileUI::GetCurrentProfileId() const {
     static const std::string kNone;
     return store_ ? store_->GetCurrentProfileId() : kNone;

@@ -36,6 +36,7 @@ class CDeviceProfileUI : public ui::HorizontalLayout {
     // Selects a row (notify: "itemselect" from the combo) and records it as the current profile.
     void SelectProfile(int index, bool notify);
     int GetSelectedProfile() const;  // -1: none, or no combo
+    int GetProfileCount() const;     // the combo's rows; 0 without a combo
     const std::string& GetCurrentProfileId() const;
 
     std::string GetProfileNameEdit() const;

@@ -33,7 +33,8 @@ using Bytes = std::vector<uint8_t>;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr uint8_t kBegin = 0x01, kEnd = 0x02, kInfo = 0x03, kWriteMem = 0x06, kWriteKeys = 0x09;
+constexpr uint8_t kBegin = 0x01, kEnd = 0x02, kInfo = 0x03, kWriteMem = 0x06, kReadKeys = 0x07,
+                  kWriteKeys = 0x09;
 
 // Answers each message box the main window opens with the next button of `answers` and keeps its text.
 class MessageBoxes : public ui::IWindowPresenter {
@@ -76,6 +77,9 @@ class RoutesTest : public WindowTest {
     // The mouse plugged in, read into its page, with the transcript of all that cleared.
     void Connect(sim::DeviceSpec spec = sim::MakeDeviceSpec(DeviceKind::Mouse)) {
         firmware = std::make_shared<sim::Firmware>(std::move(spec));
+        for (const sim::Fault& fault : faultsAtConnection) {
+            firmware->InjectFault(fault);
+        }
         bus->Attach(firmware);
         Start();
         ASSERT_TRUE(PumpUntil([&] { return list->LinkedCount() == 1; }));
@@ -118,6 +122,7 @@ class RoutesTest : public WindowTest {
     }
 
     std::unique_ptr<MessageBoxes> boxes_;
+    std::vector<sim::Fault> faultsAtConnection;  // in force from the start
     std::shared_ptr<sim::Firmware> firmware;
     CHalvenorMouseDevice* mouse = nullptr;
     CDeviceProfileUI* panel = nullptr;
@@ -233,9 +238,9 @@ TEST_F(RoutesTest, ProfilePickIsAppliedWholeAfterTheDelay) {
     Connect();
     ProfileButton("device_add_btn")->Click();
     ASSERT_EQ(Find<ui::Combo>("device_profile_combo")->GetCount(), 2);
-    EXPECT_THAT(Commands(), IsEmpty()) << "adding a profile does not switch to it";
+    firmware->ClearTranscript();
 
-    Find<ui::Combo>("device_profile_combo")->SelectItem(1);
+    Find<ui::Combo>("device_profile_combo")->SelectItem(0);
     loop.Advance(app::DeviceRoutes::kProfileSwitchDelayMs - 1);
     EXPECT_THAT(Commands(), IsEmpty()) << "picking waits for the user to settle";
     loop.Advance(1);
@@ -247,6 +252,79 @@ TEST_F(RoutesTest, ProfilePickIsAppliedWholeAfterTheDelay) {
     firmware->ClearTranscript();
     loop.Advance(app::DeviceRoutes::kProfileSwitchDelayMs * 3);
     EXPECT_THAT(Commands(), IsEmpty()) << "the timer fires once";
+}
+
+// Add, copy and import land on the new profile: the combo, the list file and the mouse take it at once,
+// as a pick in the combo would, so that after a restart the page and the mouse agree.
+TEST_F(RoutesTest, NewProfilesAreSelectedAndAppliedAtOnce) {
+    Connect();
+    Json::Value source = CJsonFile().ReadJsonFile(mouse->ProfilePath());
+    source["Device"][0]["DPIStages"]["StageDPIs"][0]["StageDPIX"] = 33;
+    const std::string imported = (dir_ / "imported.json").string();
+    ASSERT_EQ(CJsonFile().WriteJsonFile(source, imported), 0);
+    desktop.openPath = imported;
+    struct Case {
+        const char* button;
+        int stageBefore;  // set on the profile shown before the click
+        int stageAfter;   // what the mouse then has
+    };
+    const Case cases[] = {
+        {"device_add_btn", 40, 6},  // the shipped first stage
+        {"device_copy_btn", 20, 20},
+        {"device_import_btn", 50, 33},
+    };
+    auto* combo = Find<ui::Combo>("device_profile_combo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Find<ui::Slider>("DPI_slider_0")->SetValueAsUser(c.stageBefore);
+        const std::string before = mouse->GetProfileBaseName();
+        firmware->ClearTranscript();
+        ProfileButton(c.button)->Click();
+
+        const int last = combo->GetCount() - 1;
+        const Json::Value list = CJsonFile().ReadJsonFile(panel->GetProfileFolder() + "ProfileList.ini");
+        const std::string id = list["profilelist"][last]["profileUUID"].asString();
+        EXPECT_NE(id, before);
+        EXPECT_EQ(combo->GetCurSel(), last);
+        EXPECT_EQ(Find("device_profile_name_edit")->GetText(), combo->GetItemAt(last)->GetText());
+        EXPECT_EQ(list["profileselect"].asInt(), last);
+        EXPECT_EQ(panel->GetCurrentProfileId(), id);
+        EXPECT_EQ(mouse->GetProfileBaseName(), id);
+        EXPECT_THAT(Commands(),
+                    ElementsAre(kBegin, kWriteMem, kWriteMem, kEnd, kInfo, kInfo, kBegin, kWriteKeys, kEnd));
+        EXPECT_EQ(Record()[15], c.stageAfter);
+        EXPECT_EQ(mouse->Stages()[0].dpiX, c.stageAfter);
+        firmware->ClearTranscript();
+        loop.Advance(app::DeviceRoutes::kProfileSwitchDelayMs * 2);
+        EXPECT_THAT(Commands(), IsEmpty()) << "applied once";
+    }
+    EXPECT_THAT(boxes_->shown, IsEmpty());
+}
+
+// A mouse whose key table could not be read at connection keeps its key assignments: restoring the
+// defaults writes the settings but no key table, and says the keys were not written.
+TEST_F(RoutesTest, KeyTableTheMouseNeverGaveIsNotWritten) {
+    faultsAtConnection = {sim::Fault::Status(0xFF, kReadKeys)};
+    Connect();
+    const Bytes keys = firmware->KeyAssignments();
+    boxes_->answers = {"confirm_btn", "confirm_btn"};
+    Find("default_btn")->Click();
+    EXPECT_THAT(Commands(), ElementsAre(kInfo, kBegin, kReadKeys, kEnd, kBegin, kWriteMem, kWriteMem, kEnd));
+    EXPECT_EQ(firmware->KeyAssignments(), keys);
+    EXPECT_EQ(Record()[15], 6) << "the settings are written";
+    ASSERT_EQ(boxes_->shown.size(), 2u);
+    EXPECT_EQ(boxes_->shown[1], resources.GetText(app::kMessageDeviceWriteFailed).value());
+
+    // Once the mouse answers, the table is read and the keys go out on it.
+    firmware->ClearFaults();
+    firmware->ClearTranscript();
+    boxes_->answers = {"confirm_btn"};
+    Find("default_btn")->Click();
+    EXPECT_EQ(Commands(), (Bytes{kInfo, kBegin, kReadKeys, kEnd, kBegin, kWriteKeys, kEnd, kBegin, kWriteMem,
+                                 kWriteMem, kEnd}));
+    const Bytes written = firmware->KeyAssignments();
+    EXPECT_THAT(Bytes(written.begin(), written.begin() + 3), ElementsAre(0x10, 0x01, 0x00));
+    EXPECT_EQ(boxes_->shown.size(), 3u);
 }
 
 TEST_F(RoutesTest, DefaultsAndResetAskFirst) {
@@ -315,7 +393,7 @@ TEST_F(RoutesTest, RenameToATakenNameIsRefusedWithAMessage) {
     ProfileButton("device_copy_btn")->Click();
     auto* combo = Find<ui::Combo>("device_profile_combo");
     ASSERT_EQ(combo->GetCount(), 2);
-    const std::string taken = combo->GetItemAt(1)->GetText();
+    const std::string taken = combo->GetItemAt(0)->GetText();
     Find<ui::Edit>("device_profile_name_edit")->SetText(taken);
     boxes_->answers = {"confirm_btn"};
     ProfileButton("device_profile_edit_save_btn")->Click();
@@ -394,9 +472,11 @@ TEST_F(RoutesTest, PicturesAnimateWhileTheWindowIsActiveOrUnderThePointer) {
 
 TEST_F(RoutesTest, WhileAsleepTheWindowTakesNoTimersButControlsStillWork) {
     Connect();
+    const std::string first = panel->GetCurrentProfileId();
     window->HandleMessage(ui::kMsgPowerBroadcast, CMainWnd::kPowerSuspend);
     ProfileButton("device_copy_btn")->Click();
-    Find<ui::Combo>("device_profile_combo")->SelectItem(1);
+    firmware->ClearTranscript();
+    Find<ui::Combo>("device_profile_combo")->SelectItem(0);
     loop.Advance(app::DeviceRoutes::kProfileSwitchDelayMs);
     EXPECT_THAT(Commands(), IsEmpty()) << "the profile timer waits for the system to wake";
     Find<ui::Slider>("DPI_slider_2")->SetValueAsUser(33);
@@ -405,7 +485,7 @@ TEST_F(RoutesTest, WhileAsleepTheWindowTakesNoTimersButControlsStillWork) {
     firmware->ClearTranscript();
     window->HandleMessage(ui::kMsgPowerBroadcast, CMainWnd::kPowerResume);
     loop.Advance(app::DeviceRoutes::kProfileSwitchDelayMs);
-    EXPECT_EQ(mouse->GetProfileBaseName(), panel->GetCurrentProfileId());
+    EXPECT_EQ(mouse->GetProfileBaseName(), first);
     EXPECT_FALSE(Commands().empty());
 }
 

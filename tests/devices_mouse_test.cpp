@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "devices_test_support.h"
 #include "macro/MacroStore.h"
 #include "profiles/JsonFile.h"
@@ -213,7 +215,9 @@ TEST_F(MouseDeviceTest, ProfileSwitchAppliesTheWholeProfileInOrder) {
     ASSERT_TRUE(entry);
     ASSERT_TRUE(store.WriteMacro(*entry, {{1, 1, true, 300}, {1, 1, false, 20}}));
 
-    EXPECT_EQ(device_->ApplyProfile("second"), 0);
+    const auto downloads = device_->ApplyProfile("second");
+    EXPECT_EQ(downloads.macros, 0);
+    EXPECT_EQ(downloads.keys, 1);
     EXPECT_EQ(device_->KeyInfo().AssignmentText(1), entry->name);
     EXPECT_THAT(Commands(*firmware_), ElementsAre(kBegin, kWriteMem, kWriteMem, kEnd,  // settings
                                                   kInfo, kBegin, kMacro, kEnd,         // macros
@@ -302,6 +306,51 @@ TEST_F(MouseDeviceTest, MacroImageLargerThanTheAreaIsNotSent) {
     }
     EXPECT_EQ(device_->DownloadMacros(), 4);  // 140 bytes: 12 over, 3 whole events and more
     EXPECT_THAT(Commands(*firmware_), ElementsAre(kInfo));
+}
+
+// The key table sent is the device's own with the assignments put in: one the connection could not read
+// is read again first, and one that still cannot be read is never sent, so the mouse keeps its keys.
+TEST_F(MouseDeviceTest, KeyTableNeverReadIsReadAgainOrNotWritten) {
+    struct Case {
+        const char* what;
+        std::optional<sim::Fault> fault;  // still in force when the keys are sent
+        int result;
+        Bytes commands;
+    };
+    const std::vector<Case> cases = {
+        {"read again", std::nullopt, 1, {kInfo, kBegin, kReadKeys, kEnd, kBegin, kWriteKeys, kEnd}},
+        {"still no answer", sim::Fault::NoAnswer(kReadKeys), -1, {kInfo, kBegin, kReadKeys}},
+        {"rejected", sim::Fault::Status(0xFF, kReadKeys), -1, {kInfo, kBegin, kReadKeys, kEnd}},
+        {"no answer to the information", sim::Fault::NoAnswer(kInfo), -1, {kInfo}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connect(sim::MakeDeviceSpec(DeviceKind::Mouse), DeviceKind::Mouse);
+        firmware_->InjectFault(sim::Fault::NoAnswer(kReadKeys));
+        device_->OnConnected();
+        firmware_->ClearFaults();
+        if (c.fault) {
+            firmware_->InjectFault(*c.fault);
+        }
+        firmware_->ClearTranscript();
+        const Bytes before = firmware_->KeyAssignments();
+        const size_t diagnostics = Diagnostics().size();
+
+        EXPECT_EQ(device_->DownloadKeyAssignments(0), c.result);
+        EXPECT_EQ(Commands(*firmware_), c.commands);
+        const Bytes after = firmware_->KeyAssignments();
+        const std::string said = Diagnostics().substr(diagnostics);
+        if (c.result == 1) {
+            // Slot 0 holds the left button's factory code 10 01 00, which is also its assignment.
+            EXPECT_THAT(Bytes(after.begin(), after.begin() + 6),
+                        ElementsAre(0x10, 0x01, 0x00, 0x10, 0x02, 0x00));
+            EXPECT_EQ(said.find("key table"), std::string::npos);
+        } else {
+            EXPECT_EQ(after, before);
+            EXPECT_NE(said.find("key table download refused"), std::string::npos) << said;
+        }
+        device_->StopThreads();
+    }
 }
 
 TEST_F(MouseDeviceTest, ConnectionEndsAtAStepWithoutAnswer) {
