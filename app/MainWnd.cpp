@@ -262,11 +262,11 @@ void CMainWnd::OnPowerBroadcast(uintptr_t event) {
 void CMainWnd::Placement() {
     placing_ = true;
     const bool visible = IsVisible() && !IsMinimized();
-    if (!visible) {
-        Restore();
-    }
     // Without a notification area a hidden window could not be found again: it stays minimised.
     const bool keepMinimized = IsVisible() && IsMinimized() && !desktop_.HasNotificationArea();
+    if (!visible && !keepMinimized) {
+        Restore();
+    }
     const ui::Rect& monitor = GetMonitorRect();
     dpi_ = monitor.w > 1500 && monitor.h > 960 ? 144 : 96;
     SetDpi(96);
@@ -274,9 +274,6 @@ void CMainWnd::Placement() {
     SetDpi(dpi_);
     CenterWindow();
     ShowWindow(visible || keepMinimized);
-    if (keepMinimized) {
-        Minimize();
-    }
     placing_ = false;
 }
 

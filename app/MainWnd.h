@@ -68,7 +68,8 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     };
 
     // Sizes the window for its monitor: 144 dpi on a monitor larger than 1500 x 960 pixels, else 96;
-    // centred, and shown or hidden as it was.
+    // centred, and shown or hidden as it was (a minimised one is hidden, or stays minimised where the
+    // desktop has no notification area).
     void Placement();
 
   private:

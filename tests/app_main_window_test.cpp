@@ -152,6 +152,39 @@ TEST_F(MainWindowTest, TitleButtonsHideToTheNotificationAreaOrMinimise) {
     }
 }
 
+// A display change lays the window out again and leaves it where the user can still find it: a minimised
+// window goes to the notification area, or stays minimised where there is none.
+TEST_F(MainWindowTest, DisplayChangeLeavesTheWindowWhereItCanBeFound) {
+    enum class State { Shown, Minimised, Hidden };
+    struct Case {
+        const char* name;
+        State before;
+        bool hasTray;
+        bool visible;
+        bool minimized;
+    };
+    for (const Case& c : {Case{"shown", State::Shown, false, true, false},
+                          Case{"shown, tray", State::Shown, true, true, false},
+                          Case{"minimised", State::Minimised, false, true, true},
+                          Case{"minimised, tray", State::Minimised, true, false, false},
+                          Case{"hidden, tray", State::Hidden, true, false, false}}) {
+        SCOPED_TRACE(c.name);
+        desktop.hasTray = c.hasTray;
+        window->ShowWindow(c.before != State::Hidden);
+        if (c.before == State::Minimised) {
+            window->Minimize();
+        } else {
+            window->Restore();
+        }
+        window->SetMonitorRect({0, 0, 1366, 768});
+        window->HandleMessage(ui::kMsgDisplayChange);
+        loop.RunUntilIdle();
+        EXPECT_EQ(window->IsVisible(), c.visible);
+        EXPECT_EQ(window->IsMinimized(), c.minimized);
+        EXPECT_EQ(window->GetWindowRect().x, (1366 - CMainWnd::kDesignWidth) / 2) << "laid out all the same";
+    }
+}
+
 TEST_F(MainWindowTest, InstanceMessageFromASecondStartBringsTheWindowBack) {
     const fs::path log = fs::path(testing::TempDir()) / ("main_window_" + std::to_string(getpid()) + ".log");
     fs::remove(log);
