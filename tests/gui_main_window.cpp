@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "tests/gui_session.h"
 
@@ -208,6 +211,40 @@ TEST(ProgramStartTest, OptionsAreCheckedBeforeAnyWindow) {
             << guitest::ReadFile(dir / "err");
     }
     std::filesystem::remove_all(dir);
+}
+
+// The window manager takes the window once, when the first look at the bus is done. A window put on screen
+// and withdrawn again at start may be taken by a busy window manager after the withdrawal, swallowing the
+// showing that follows: the window then never appears.
+TEST(ProgramStartTest, TheWindowManagerTakesTheWindowOnce) {
+    std::string why;
+    if (!XSession::Available(why)) {
+        GTEST_SKIP() << why;
+    }
+    XSession session(false);
+    ASSERT_EQ(session.Error(), "");
+    // The window manager's list of the windows it manages, each change a line.
+    const auto changes = session.Dir() / "clients.spy";
+    Process spy({"stdbuf", "-oL", "xprop", "-root", "-spy", "_NET_CLIENT_LIST"}, session.Env(), changes,
+                session.Dir() / "spy.err");
+    ASSERT_TRUE(
+        WaitUntil([&] { return guitest::ReadFile(changes).find("_NET_CLIENT_LIST") != std::string::npos; }));
+    auto program = session.StartProgram({"--virtual", "mouse"});
+    ASSERT_TRUE(WaitUntil([&] { return session.VisibleMainWindows().size() == 1; }))
+        << session.ProgramErrors(1);
+    // As xprop writes it: "... window id # 0x600006, 0x800003".
+    const std::string id = fmt::format(" {:#x},", std::stoul(session.MainWindow()));
+    std::vector<bool> listed;
+    ASSERT_TRUE(WaitUntil([&] {
+        listed.clear();
+        for (const std::string& line : guitest::Lines(guitest::ReadFile(changes))) {
+            listed.push_back((line + ",").find(id) != std::string::npos);
+        }
+        return !listed.empty() && listed.back();
+    })) << guitest::ReadFile(changes);
+    EXPECT_TRUE(std::is_partitioned(listed.begin(), listed.end(), [](bool in) { return !in; }))
+        << "taken, let go and taken again:\n"
+        << guitest::ReadFile(changes);
 }
 
 TEST(ProgramStartTest, MissingSkinIsAClearErrorNotABlankWindow) {

@@ -1,15 +1,15 @@
-// A top-level window on screen follows its model: placed and centred on the host's screen, shown,
-// minimised, restored, top-most; the window manager's close button asks the model, which may only hide.
+// A top-level window on screen follows its model: placed and centred on the host's screen, shown (first
+// once the handler that showed it has returned), minimised, restored, top-most; the window manager's close
+// button asks the model, which may only hide.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,8 +17,11 @@
 #include "ui/WindowBase.h"
 #include "ui/qt/QtEventLoop.h"
 #include "ui/qt/QtRenderer.h"
+#include "ui_test_support.h"
 
 namespace {
+
+using uitest::TempSkin;
 
 class TestWindow : public ui::WindowBase {
   public:
@@ -36,25 +39,45 @@ class TestWindow : public ui::WindowBase {
     bool hideOnClose_;
 };
 
-TEST(QtWindowTest, TheScreenWindowFollowsTheModelWindow) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int argc = 1;
-    char name[] = "qt_window";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    const auto skin = std::filesystem::path(testing::TempDir()) / ("qt_window_" + std::to_string(getpid()));
-    std::filesystem::create_directories(skin);
-    std::ofstream(skin / "window.xml")
-        << R"(<Window size="300,200"><VerticalLayout><Button name="ok" height="30"/></VerticalLayout></Window>)";
-    ui::ResourceManager resources;
-    resources.SetSkinFolder(skin.string());
+class QtWindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        skin.Write("window.xml", R"(<Window size="300,200"><VerticalLayout><Button name="ok" height="30"/>
+</VerticalLayout></Window>)");
+    }
+    void TearDown() override { app_.reset(); }
 
+    TempSkin skin;
+
+  private:
+    int argc_ = 1;
+    char name_[16] = "qt_window";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+// Counts the times a widget is shown by the program (not the platform's own showing of a restored one).
+class ShowCounter : public QObject {
+  public:
+    explicit ShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int shown = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        shown += event->type() == QEvent::Show && !event->spontaneous() ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(QtWindowTest, TheScreenWindowFollowsTheModelWindow) {
     for (const bool hideOnClose : {true, false}) {
         SCOPED_TRACE(hideOnClose ? "hides on close" : "destroyed on close");
         ui::qt::QtEventLoop loop;
         TestWindow window(hideOnClose);
         ui::qt::QtRenderer renderer(window.GetPaintManager());
-        ASSERT_TRUE(window.Create(loop, resources)) << window.GetError();
+        ASSERT_TRUE(window.Create(loop, skin.resources)) << window.GetError();
         renderer.BindWindow(&window);
         QWidget* host = renderer.GetHost();
 
@@ -98,6 +121,27 @@ TEST(QtWindowTest, TheScreenWindowFollowsTheModelWindow) {
         EXPECT_FALSE(window.IsVisible());
         EXPECT_EQ(window.IsDestroyed(), !hideOnClose);
     }
+}
+
+// A window shown and hidden again before the loop turns never reaches the screen: the window manager would
+// take the map after the window was withdrawn, and could swallow the next showing with it.
+TEST_F(QtWindowTest, AWindowHiddenAgainAtOnceIsNeverPutOnScreen) {
+    ui::qt::QtEventLoop loop;
+    TestWindow window(true);
+    ui::qt::QtRenderer renderer(window.GetPaintManager());
+    ASSERT_TRUE(window.Create(loop, skin.resources)) << window.GetError();
+    renderer.BindWindow(&window);
+    ShowCounter counter(renderer.GetHost());
+
+    window.ShowWindow(true);
+    window.ShowWindow(false);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.shown, 0);
+    window.ShowWindow(true);
+    window.Minimize();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.shown, 1) << "shown once, as the model has it by then";
+    EXPECT_TRUE(renderer.GetHost()->isMinimized());
 }
 
 }  // namespace

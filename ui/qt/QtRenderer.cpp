@@ -913,9 +913,16 @@ void QtRenderer::Detach() {
 }
 
 void QtRenderer::ModalRun(WindowBase* window, bool begins) {
-    if (window == window_) {
-        ApplyModality(begins);
+    if (window != window_) {
+        return;
     }
+    if (begins && !mapped_ && window->IsVisible()) {
+        // The run is the showing itself: nothing hides the window before it, and the run's first work may
+        // already be meant for it.
+        mapped_ = true;
+        WindowStateChanged(window);
+    }
+    ApplyModality(begins);
 }
 
 // Only a window with an owner blocks: the owner (and every other window) takes no input while it runs.
@@ -956,6 +963,10 @@ void QtRenderer::WindowStateChanged(WindowBase* window) {
         host_->hide();
         return;
     }
+    if (!mapped_) {
+        QueueFirstShow();
+        return;
+    }
     ApplyModality(window->IsModal());  // a modal run shows its window before it begins
     if (window->IsMinimized()) {
         host_->showMinimized();
@@ -964,6 +975,24 @@ void QtRenderer::WindowStateChanged(WindowBase* window) {
         host_->raise();
         host_->activateWindow();
     }
+}
+
+// A window goes on screen for the first time once the handler that showed it has returned, in the state the
+// model has then. Shown and hidden again at once (the main window until the first look at the bus is done),
+// it would be mapped and withdrawn before the window manager took it: a busy window manager maps it late,
+// our next map finds it mapped and does nothing, and the late withdrawal leaves it unseen.
+void QtRenderer::QueueFirstShow() {
+    if (firstShowQueued_) {
+        return;
+    }
+    firstShowQueued_ = true;
+    QTimer::singleShot(0, host_, [this] {
+        firstShowQueued_ = false;
+        if (!mapped_ && window_ != nullptr && window_->IsVisible()) {
+            mapped_ = true;
+            WindowStateChanged(window_);
+        }
+    });
 }
 
 // Top-most is a state of the window the desktop already has, changed in place (on X11 the window

@@ -99,6 +99,7 @@ class QtRenderer : public IRenderObserver {
     void ShowFocus(bool visible);
     void ApplyModality(bool modal);
     void ApplyTopMost(bool topMost);
+    void QueueFirstShow();
     void Touched(ControlWidget* widget, const QRect& before, bool drawn);
 
     PaintManager& manager_;
@@ -116,6 +117,8 @@ class QtRenderer : public IRenderObserver {
     Control* captured_ = nullptr;
     bool focusVisible_ = false;  // the keyboard is in use: the focused control shows its ring
     bool detached_ = false;
+    bool mapped_ = false;  // the host has been on screen
+    bool firstShowQueued_ = false;
 };
 
 }  // namespace ui::qt
