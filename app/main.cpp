@@ -18,6 +18,8 @@
 #include "app/StartupMessages.h"
 #include "device/WireTrace.h"
 #include "panels/CustomControls.h"
+#include "panels/qt/CustomPainters.h"
+#include "panels/qt/SkinImages.h"
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
 #include "platform/linux/SingleInstance.h"
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
         return Fail("the skin folder " + resources.GetSkinFolder() + " cannot be used: " + error);
     }
     panels::RegisterCustomControls();
+    panels::qt::RegisterPainters();
+    panels::qt::InstallImageSizeQuery(resources);
     app::RegisterGuidMessages();
 
     ui::qt::QtEventLoop loop;

@@ -7,32 +7,9 @@
 #include <string_view>
 
 #include "ui/Button.h"
+#include "ui/ImageDescription.h"
 
 namespace panels {
-
-// An image description: a plain name, or "key='value' ..." with the keys file or res, restype, dest,
-// source, corner, mask, fade, hole, xtiled, ytiled, hsl. Rectangles are left,top,right,bottom.
-struct ImageDescription {
-    std::string file;
-    std::string restype;
-    std::optional<ui::Edges> dest;
-    std::optional<ui::Edges> source;
-    ui::Edges corner{};
-    uint32_t mask = 0;
-    int fade = 255;
-    bool hole = false;
-    bool xtiled = false;
-    bool ytiled = false;
-    bool hsl = false;
-};
-
-// Nothing when a key is unknown or a value malformed.
-std::optional<ImageDescription> ParseImageDescription(std::string_view text);
-
-// Where an overlay image lands: "dest" left/top are offsets from the control's top left, right/bottom
-// are measured from it too and clipped to the control; without dest the whole control. The control is in
-// window pixels, dest at 96 dpi like every size of the skin.
-ui::Rect OverlayDestRect(const ui::Rect& control, const std::optional<ui::Edges>& dest, int dpi = 96);
 
 // The pixel size of a skin image, from whoever can load images (the renderer); tests set their own.
 using ImageSizeQuery = std::function<std::optional<ui::Size>(std::string_view image)>;

@@ -6,22 +6,6 @@
 
 #include "ui/Attributes.h"
 
-namespace panels {
-
-std::optional<uint32_t> HexColor(std::string_view text) {
-    if (text.starts_with('#')) {
-        text.remove_prefix(1);
-    }
-    uint32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || text.size() > 8 || ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-}  // namespace panels
-
 void CDeviceKeyButtonUI::SetLightOverlay(int value1, int value2, bool lightOn) {
     if (value1 == lightValue1_ && value2 == lightValue2_ && lightOn == lightOn_) {
         return;
@@ -52,7 +36,7 @@ bool CDeviceKeyButtonUI::AcceptsImageSlot(std::string_view slot) const {
 
 ui::AttrResult CDeviceKeyButtonUI::SetAttribute(std::string_view name, std::string_view value) {
     if (name == "gmnametextcolor") {
-        auto color = panels::HexColor(value);
+        auto color = ui::attr::HexColor(value);
         if (!color) {
             return ui::AttrResult::BadValue;
         }

@@ -68,10 +68,3 @@ class CSelectPanelUI : public ui::VerticalLayout {
     uint32_t bandColor_ = 0;
     uint32_t bandBorderColor_ = 0;
 };
-
-namespace panels {
-
-// A colour written as hexadecimal digits with an optional "#", as ARGB.
-std::optional<uint32_t> HexColor(std::string_view text);
-
-}  // namespace panels

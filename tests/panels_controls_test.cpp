@@ -229,15 +229,15 @@ TEST_F(Panels, HandImageOverlayEnterLeaveAndDest) {
     hand->Click();
     EXPECT_EQ(Notes(), (Strings{"msenter:hand", "msleave:hand", "click:hand"}));
 
-    auto d = panels::ParseImageDescription(hand->GetHandImage());
+    auto d = ui::ParseImageDescription(hand->GetHandImage());
     ASSERT_TRUE(d);
     EXPECT_EQ(d->file, "over.svg");
     const ui::Rect control{100, 50, 60, 30};
     // dest 10,10,80,40 inside a 60x30 control: right and bottom are clipped to it.
-    EXPECT_EQ(panels::OverlayDestRect(control, d->dest), (ui::Rect{110, 60, 50, 20}));
-    EXPECT_EQ(panels::OverlayDestRect(control, std::nullopt), control);
-    EXPECT_EQ(panels::OverlayDestRect(control, ui::Edges{70, 0, 90, 10}).w, 0);  // wholly outside
-    EXPECT_EQ(panels::OverlayDestRect({0, 0, 200, 200}, d->dest, 192), (ui::Rect{20, 20, 140, 60}));
+    EXPECT_EQ(ui::OverlayDestRect(control, d->dest), (ui::Rect{110, 60, 50, 20}));
+    EXPECT_EQ(ui::OverlayDestRect(control, std::nullopt), control);
+    EXPECT_EQ(ui::OverlayDestRect(control, ui::Edges{70, 0, 90, 10}).w, 0);  // wholly outside
+    EXPECT_EQ(ui::OverlayDestRect({0, 0, 200, 200}, d->dest, 192), (ui::Rect{20, 20, 140, 60}));
 
     struct Case {
         const char* text;
@@ -254,9 +254,9 @@ TEST_F(Panels, HandImageOverlayEnterLeaveAndDest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(panels::ParseImageDescription(c.text).has_value(), c.ok);
+        EXPECT_EQ(ui::ParseImageDescription(c.text).has_value(), c.ok);
     }
-    auto full = panels::ParseImageDescription(cases[1].text);
+    auto full = ui::ParseImageDescription(cases[1].text);
     EXPECT_EQ(full->file, "a.svg");
     EXPECT_EQ(full->mask, 0xFF00FFu);
     EXPECT_EQ(full->fade, 128);

@@ -17,9 +17,10 @@
 #include "panels/Displays.h"
 #include "panels/ImageButtons.h"
 #include "panels/KeyButtons.h"
+#include "panels/qt/CustomPainters.h"
+#include "panels/qt/SkinImages.h"
 #include "ui/qt/QtEventLoop.h"
 #include "ui/qt/QtRenderer.h"
-#include "ui/qt/SkinImages.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -57,7 +58,8 @@ class CustomPainters : public ::testing::Test {
                                       R"(<rect width="50" height="50" fill="#ff0000"/>)"
                                       R"(<rect x="50" width="50" height="50" fill="#0000ff"/>)"));
         skin.Write("main.xml", uitest::WindowXml("400,220", kLayout));
-        ui::qt::InstallImageSizeQuery(skin.resources);
+        panels::qt::RegisterPainters();
+        panels::qt::InstallImageSizeQuery(skin.resources);
         loop_ = std::make_unique<ui::qt::QtEventLoop>();
         window_.onCreate = [](std::string_view name) { return panels::CreateCustomControl(name); };
         renderer_ = std::make_unique<ui::qt::QtRenderer>(window_.GetPaintManager());

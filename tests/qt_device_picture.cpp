@@ -16,10 +16,11 @@
 
 #include "panels/CustomControls.h"
 #include "panels/KeyButtons.h"
+#include "panels/qt/CustomPainters.h"
+#include "panels/qt/SkinImages.h"
 #include "tests/qt_paint_log.h"
 #include "ui/qt/QtEventLoop.h"
 #include "ui/qt/QtRenderer.h"
-#include "ui/qt/SkinImages.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -51,7 +52,8 @@ class DevicePicture : public ::testing::Test {
         skin.Write("lefthalf.svg", Svg(20, 16, R"(<rect width="10" height="16" fill="#3a4660"/>)"));
         skin.Write("glow.svg", Svg(10, 10, R"(<circle cx="5" cy="5" r="5" fill="#ffffff" opacity="0.8"/>)"));
         skin.Write("main.xml", uitest::WindowXml("300,220", kLayout));
-        ui::qt::InstallImageSizeQuery(skin.resources);
+        panels::qt::RegisterPainters();
+        panels::qt::InstallImageSizeQuery(skin.resources);
         loop_ = std::make_unique<ui::qt::QtEventLoop>();
         window_.onCreate = [](std::string_view name) { return panels::CreateCustomControl(name); };
         renderer_ = std::make_unique<ui::qt::QtRenderer>(window_.GetPaintManager());

@@ -12,13 +12,14 @@
 #include "app/GalleryWnd.h"
 #include "panels/ImageButtons.h"
 #include "panels/NativeWindow.h"
+#include "panels/qt/CustomPainters.h"
+#include "panels/qt/QtNativeWindow.h"
+#include "panels/qt/SkinImages.h"
 #include "platform/Folders.h"
 #include "ui/Container.h"
 #include "ui/ResourceManager.h"
 #include "ui/qt/QtEventLoop.h"
-#include "ui/qt/QtNativeWindow.h"
 #include "ui/qt/QtRenderer.h"
-#include "ui/qt/SkinImages.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ TEST(QtGallery, EveryControlIsDrawnAndTheWindowManagersMinimiseReachesTheModel) 
     ui::ResourceManager resources;
     resources.SetSkinFolder(folders::DataFolder() + "skin/");
     ASSERT_TRUE(resources.LoadIndex());
-    ui::qt::InstallImageSizeQuery(resources);
+    panels::qt::RegisterPainters();
+    panels::qt::InstallImageSizeQuery(resources);
     struct Uninstall {
         ~Uninstall() { panels::SetImageSizeQuery(nullptr); }
     } uninstall;
@@ -74,7 +76,7 @@ TEST(QtGallery, EveryControlIsDrawnAndTheWindowManagersMinimiseReachesTheModel) 
     auto* host = dynamic_cast<CWndUI*>(window.FindControl("gallery_wnd"));
     ASSERT_NE(host, nullptr);
     auto* hosted = new QWidget(renderer.GetHost());
-    ui::qt::QtNativeWindow native(hosted, renderer.GetHost());
+    panels::qt::QtNativeWindow native(hosted, renderer.GetHost());
     host->Attach(&native);
     const ui::Rect r = host->GetPos();
     EXPECT_EQ(hosted->geometry(), QRect(r.x, r.y, r.w, r.h));

@@ -24,6 +24,7 @@
 #include "panels/DeviceOption.h"
 #include "panels/DeviceProfileUI.h"
 #include "panels/KeyButtons.h"
+#include "panels/qt/CustomPainters.h"
 #include "platform/Folders.h"
 #include "tests/profile_test_support.h"
 #include "tests/qt_paint_log.h"
@@ -89,6 +90,7 @@ class QtMousePage : public profiletest::TempFolder {
         app_ = std::make_unique<QApplication>(argc_, argv_);
         resources_.SetSkinFolder(folders::DataFolder() + "skin/");
         ASSERT_TRUE(resources_.LoadIndex());
+        panels::qt::RegisterPainters();
         std::string error;
         ASSERT_TRUE(resources_.LoadLanguage("lan_en.xml", &error)) << error;
         loop_ = std::make_unique<ui::qt::QtEventLoop>();

@@ -104,6 +104,18 @@ std::optional<uint32_t> Color(std::string_view text) {
     return text.size() == 6 ? (0xFF000000u | value) : value;
 }
 
+std::optional<uint32_t> HexColor(std::string_view text) {
+    if (text.starts_with('#')) {
+        text.remove_prefix(1);
+    }
+    uint32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || text.size() > 8 || ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<AttributeList> ParseList(std::string_view text) {
     AttributeList list;
     size_t i = 0;

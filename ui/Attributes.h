@@ -25,6 +25,8 @@ std::optional<Edges> EdgesOf(std::string_view text);             // "l,t,r,b", o
 std::optional<Size> SizeOf(std::string_view text);               // "w,h"
 // "#AARRGGBB", "#RRGGBB" (opaque), "0xAARRGGBB"; the result is ARGB.
 std::optional<uint32_t> Color(std::string_view text);
+// Hexadecimal digits with an optional "#", at most eight, taken as they stand (no alpha added).
+std::optional<uint32_t> HexColor(std::string_view text);
 // 'a="1" b="x &quot;y&quot;"': the value of a named style or a class default. Nothing when malformed.
 std::optional<AttributeList> ParseList(std::string_view text);
 

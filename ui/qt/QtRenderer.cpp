@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
-#include "panels/ImageButtons.h"
 #include "ui/Button.h"
 #include "ui/Container.h"
 #include "ui/Edit.h"
+#include "ui/ImageDescription.h"
 #include "ui/Label.h"
 #include "ui/List.h"
 #include "ui/PaintManager.h"
@@ -29,9 +29,9 @@
 #include "ui/Slider.h"
 #include "ui/WindowBase.h"
 #include "ui/qt/ComboPopup.h"
-#include "ui/qt/CustomPainters.h"
-#include "ui/qt/FontFamilies.h"
+#include "ui/qt/ControlPainter.h"
 #include "ui/qt/LookPainter.h"
+#include "ui/qt/PaintTools.h"
 #include "ui/qt/SvgPicture.h"
 #include "ui/qt/TextEditors.h"
 
@@ -41,10 +41,6 @@ namespace {
 
 QRect ToQt(const Rect& r) {
     return QRect(r.x, r.y, r.w, r.h);
-}
-
-QColor ToQColor(uint32_t argb) {
-    return QColor::fromRgba(argb);
 }
 
 uint32_t ToModifiers(Qt::KeyboardModifiers mods) {
@@ -186,17 +182,17 @@ class ControlWidget : public QWidget {
           focusVisible_(focusVisible),
           snapshot_(snapshot),
           roles_(control),
-          custom_(*control) {
+          custom_(CreatePainter(*control)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
     const Control* GetControl() const { return control_; }
-    bool IsPicture() const { return custom_.IsPicture(); }
+    bool IsPicture() const { return custom_ != nullptr && custom_->IsPicture(); }
 
     // The model asks for the control to be drawn again. A picture's parts report their own changes.
     void Invalidated() {
-        if (!custom_.IsPicture()) {
+        if (!IsPicture()) {
             update();
         }
     }
@@ -221,7 +217,7 @@ class ControlWidget : public QWidget {
             PaintFromSnapshot(painter, event->region());
         } else {
             Paint(painter, true);
-            if (custom_.IsPicture() && snapshot_.picture == nullptr && !snapshotQueued_) {
+            if (IsPicture() && snapshot_.picture == nullptr && !snapshotQueued_) {
                 snapshotQueued_ = true;  // once the changes under it are through
                 QTimer::singleShot(0, this, [this] {
                     snapshotQueued_ = false;
@@ -236,7 +232,7 @@ class ControlWidget : public QWidget {
         QWidget* top = window();
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (!custom_.IsPicture() || !base_.isNull() || !isVisible() || pixels.isEmpty() || top == nullptr) {
+        if (!IsPicture() || !base_.isNull() || !isVisible() || pixels.isEmpty() || top == nullptr) {
             return;
         }
         QImage base(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -263,14 +259,16 @@ class ControlWidget : public QWidget {
             painter.drawImage(QPoint(0, 0), base_);
         }
         painter.setClipping(false);
-        custom_.PaintOverlay(painter, *this);
+        if (custom_ != nullptr) {
+            custom_->PaintOverlay(painter, *this);
+        }
     }
 
     void Paint(QPainter& painter, bool overlay) {
         painter.setRenderHint(QPainter::Antialiasing);
         const Control& c = *control_;
         const QRect area = rect();
-        if (custom_.PaintControl(painter, *this)) {
+        if (custom_ != nullptr && custom_->PaintControl(painter, *this)) {
             return;
         }
         LookPainter box(painter, c, area);
@@ -290,8 +288,8 @@ class ControlWidget : public QWidget {
         box_ = nullptr;
         box.PaintBorder(focusVisible_);
         DrawText(painter, area);
-        if (overlay) {
-            custom_.PaintOverlay(painter, *this);
+        if (overlay && custom_ != nullptr) {
+            custom_->PaintOverlay(painter, *this);
         }
     }
 
@@ -357,7 +355,7 @@ class ControlWidget : public QWidget {
         // A description ("file='...' ...") set by code names its file the same way a plain value does.
         std::string file = value;
         if (value.find('=') != std::string::npos) {
-            if (const auto description = panels::ParseImageDescription(value)) {
+            if (const auto description = ParseImageDescription(value)) {
                 file = description->file;
             }
         }
@@ -393,18 +391,9 @@ class ControlWidget : public QWidget {
             color = label->GetDisabledTextColor();
         }
         // No colour of our own: an unset one is the window's text colour, which the skin gives the host.
-        painter.setPen(color != 0 ? ToQColor(color) : palette().color(QPalette::WindowText));
+        painter.setPen(color != 0 ? ArgbColor(color) : palette().color(QPalette::WindowText));
         if (manager != nullptr) {
-            const FontInfo& info = *manager->GetFont(control_->GetFont());
-            QFont font = this->font();
-            if (!info.family.empty()) {
-                font.setFamilies(FontFamilies(info.family));
-            }
-            font.setPixelSize(std::max(1, manager->Scale(info.size)));
-            font.setBold(info.bold);
-            font.setUnderline(info.underline);
-            font.setItalic(info.italic);
-            painter.setFont(font);
+            painter.setFont(ControlFont(*this, *control_));
         }
         const Edges& pad = label != nullptr ? label->GetTextPadding() : combo->GetTextPadding();
         const bool multiLine = label != nullptr && label->IsMultiLine();
@@ -423,7 +412,7 @@ class ControlWidget : public QWidget {
     const bool& focusVisible_;
     Snapshot& snapshot_;
     const Roles roles_;
-    CustomLook custom_;
+    std::unique_ptr<ControlPainter> custom_;  // the program's own controls draw more; none for the toolkit's
     LookPainter* box_ = nullptr;  // while its images are drawn, until the first one clips to the box
     QImage base_;                 // a picture's snapshot; none while it draws the usual way
     bool snapshotQueued_ = false;

@@ -1,4 +1,4 @@
-#include "ui/qt/ChartPainter.h"
+#include "panels/qt/ChartPainter.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "panels/Displays.h"
+#include "panels/qt/SkinImages.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
-#include "ui/qt/CustomPainters.h"
-#include "ui/qt/SkinImages.h"
+#include "ui/qt/PaintTools.h"
 
-namespace ui::qt {
+namespace panels::qt {
+
+using ui::qt::ArgbColor;
+using ui::qt::ControlFont;
+using ui::qt::SkinColor;
 
 namespace {
 
@@ -125,8 +129,8 @@ void PaintBars(QPainter& painter, const QWidget& widget, const CChartViewUI& cha
     const int labelRow = labels ? metrics.height() + Scaled(chart, 4) : 0;
     const QRect plot = area.adjusted(0, 0, 0, -labelRow);
     const int shadow = Scaled(chart, chart.GetShadowImageHeight());
-    const PaintManager* manager = chart.GetManager();
-    const ResourceManager* resources = manager != nullptr ? manager->GetResources() : nullptr;
+    const ui::PaintManager* manager = chart.GetManager();
+    const ui::ResourceManager* resources = manager != nullptr ? manager->GetResources() : nullptr;
     if (!chart.GetShadowImage().empty() && shadow > 0 && resources != nullptr) {
         SkinImages::Instance().Draw(painter,
                                     QRectF(plot.left(), plot.bottom() + 1 - shadow, plot.width(), shadow),
@@ -175,4 +179,4 @@ void PaintChart(QPainter& painter, const QWidget& widget, const CChartViewUI& ch
     painter.restore();
 }
 
-}  // namespace ui::qt
+}  // namespace panels::qt

@@ -5,7 +5,7 @@
 
 #include "panels/NativeWindow.h"
 
-namespace ui::qt {
+namespace panels::qt {
 
 // Hosts a Qt widget in a "Wnd" control: a child of the window's host takes the control's rectangle as
 // it is and stays over the control widgets; any other widget (a window of its own) is placed in screen
@@ -23,4 +23,4 @@ class QtNativeWindow : public panels::INativeWindow {
     QPointer<QWidget> host_;
 };
 
-}  // namespace ui::qt
+}  // namespace panels::qt

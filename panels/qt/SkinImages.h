@@ -19,7 +19,7 @@ namespace ui {
 class ResourceManager;
 }
 
-namespace ui::qt {
+namespace panels::qt {
 
 // The skin images the program's own controls draw: SVG rendered crisp at the size asked for, a window of
 // an image (a source rectangle in the image's own pixels), and image descriptions. Files are read once;
@@ -36,12 +36,12 @@ class SkinImages : public QObject {
     // An image description over the control's rectangle (control pixels, dest in 96-dpi units): dest,
     // source, corner (nine parts, hole leaves the middle out), xtiled/ytiled, fade, and mask on raster
     // images. Paths are resolved through resources.
-    bool DrawDescription(QPainter& painter, const QRect& control, const panels::ImageDescription& image,
-                         const ResourceManager& resources, int dpi);
+    bool DrawDescription(QPainter& painter, const QRect& control, const ui::ImageDescription& image,
+                         const ui::ResourceManager& resources, int dpi);
 
   private:
     struct Entry {
-        std::unique_ptr<SvgPicture> svg;
+        std::unique_ptr<ui::qt::SvgPicture> svg;
         QImage raster;
         QSize size;
     };
@@ -59,6 +59,6 @@ class SkinImages : public QObject {
 
 // Answers the controls' image size questions (an image larger than its button pans) from the skin
 // folder; the program installs it before it builds its first window, and resources outlive it.
-void InstallImageSizeQuery(const ResourceManager& resources);
+void InstallImageSizeQuery(const ui::ResourceManager& resources);
 
-}  // namespace ui::qt
+}  // namespace panels::qt

@@ -1,4 +1,4 @@
-#include "ui/qt/CustomPainters.h"
+#include "panels/qt/CustomPainters.h"
 
 #include <QImage>
 #include <QPainter>
@@ -11,13 +11,25 @@
 #include "panels/ImageButtons.h"
 #include "panels/KeyButtons.h"
 #include "panels/ListItems.h"
+#include "panels/qt/ChartPainter.h"
+#include "panels/qt/SkinImages.h"
 #include "ui/List.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
-#include "ui/qt/ChartPainter.h"
-#include "ui/qt/SkinImages.h"
+#include "ui/qt/PaintTools.h"
 
-namespace ui::qt {
+namespace panels::qt {
+
+using ui::Control;
+using ui::List;
+using ui::ListContainerElement;
+using ui::PaintManager;
+using ui::Rect;
+using ui::ScaleForDpi;
+using ui::qt::ArgbColor;
+using ui::qt::ControlFont;
+using ui::qt::SkinColor;
+namespace attr = ui::attr;
 
 namespace {
 
@@ -35,7 +47,7 @@ bool DrawDescription(QPainter& painter, const QRect& area, const Control& contro
     if (text.empty() || manager == nullptr || manager->GetResources() == nullptr) {
         return false;
     }
-    auto description = panels::ParseImageDescription(text);
+    auto description = ui::ParseImageDescription(text);
     return description && SkinImages::Instance().DrawDescription(painter, area, *description,
                                                                  *manager->GetResources(), Dpi(control));
 }
@@ -138,29 +150,12 @@ void PaintHoverFrame(QPainter& painter, const QWidget& widget, CCloudShareListIt
 
 }  // namespace
 
-QColor ArgbColor(uint32_t argb) {
-    return QColor::fromRgba(argb);
-}
-
-QColor SkinColor(uint32_t argb, const QColor& fallback) {
-    return argb != 0 ? ArgbColor(argb) : fallback;
-}
-
-QFont ControlFont(const QWidget& widget, const Control& control) {
-    QFont font = widget.font();
-    const PaintManager* manager = control.GetManager();
-    if (manager == nullptr) {
-        return font;
+std::unique_ptr<ui::qt::ControlPainter> CustomLook::For(Control& control) {
+    auto look = std::make_unique<CustomLook>(control);
+    if (look->kind_ == Kind::Plain && look->bandPanels_.empty()) {
+        return nullptr;
     }
-    const FontInfo& info = *manager->GetFont(control.GetFont());
-    if (!info.family.empty()) {
-        font.setFamily(QString::fromStdString(info.family));
-    }
-    font.setPixelSize(std::max(1, manager->Scale(info.size)));
-    font.setBold(info.bold);
-    font.setUnderline(info.underline);
-    font.setItalic(info.italic);
-    return font;
+    return look;
 }
 
 CustomLook::CustomLook(Control& control) : control_(control) {
@@ -301,4 +296,8 @@ void CustomLook::PaintKey(QPainter& painter, const QWidget& widget) {
     }
 }
 
-}  // namespace ui::qt
+void RegisterPainters() {
+    ui::qt::RegisterPainter("panels", &CustomLook::For);
+}
+
+}  // namespace panels::qt

@@ -1,6 +1,6 @@
-#include "ui/qt/QtNativeWindow.h"
+#include "panels/qt/QtNativeWindow.h"
 
-namespace ui::qt {
+namespace panels::qt {
 
 QtNativeWindow::QtNativeWindow(QWidget* widget, QWidget* host) : widget_(widget), host_(host) {
     if (widget_ != nullptr && widget_->isWindow()) {
@@ -31,4 +31,4 @@ ui::Point QtNativeWindow::ClientOriginOnScreen() const {
     return {origin.x(), origin.y()};
 }
 
-}  // namespace ui::qt
+}  // namespace panels::qt

@@ -1,4 +1,4 @@
-#include "ui/qt/SkinImages.h"
+#include "panels/qt/SkinImages.h"
 
 #include <QCoreApplication>
 #include <QImageReader>
@@ -10,7 +10,7 @@
 
 #include "ui/ResourceManager.h"
 
-namespace ui::qt {
+namespace panels::qt {
 
 namespace {
 
@@ -41,7 +41,7 @@ SkinImages::Entry* SkinImages::Find(const std::string& path) {
         auto entry = std::make_unique<Entry>();
         const QString file = QString::fromStdString(path);
         if (IsSvg(path)) {
-            entry->svg = std::make_unique<SvgPicture>(file);
+            entry->svg = std::make_unique<ui::qt::SvgPicture>(file);
             if (entry->svg->IsValid()) {
                 entry->size = entry->svg->DefaultSize();
             } else {
@@ -146,9 +146,8 @@ void SkinImages::DrawTiled(QPainter& painter, const QRectF& target, const std::s
     painter.restore();
 }
 
-bool SkinImages::DrawDescription(QPainter& painter, const QRect& control,
-                                 const panels::ImageDescription& image, const ResourceManager& resources,
-                                 int dpi) {
+bool SkinImages::DrawDescription(QPainter& painter, const QRect& control, const ui::ImageDescription& image,
+                                 const ui::ResourceManager& resources, int dpi) {
     if (image.file.empty()) {
         return false;
     }
@@ -157,8 +156,8 @@ bool SkinImages::DrawDescription(QPainter& painter, const QRect& control,
     if (entry == nullptr) {
         return false;
     }
-    const ui::Rect area = panels::OverlayDestRect(
-        {control.x(), control.y(), control.width(), control.height()}, image.dest, dpi);
+    const ui::Rect area =
+        ui::OverlayDestRect({control.x(), control.y(), control.width(), control.height()}, image.dest, dpi);
     const QRectF target(area.x, area.y, area.w, area.h);
     const QRectF source =
         image.source ? FromEdges(*image.source) : QRectF(QPointF(0, 0), QSizeF(entry->size));
@@ -177,9 +176,9 @@ bool SkinImages::DrawDescription(QPainter& painter, const QRect& control,
     return true;
 }
 
-void InstallImageSizeQuery(const ResourceManager& resources) {
+void InstallImageSizeQuery(const ui::ResourceManager& resources) {
     panels::SetImageSizeQuery([&resources](std::string_view image) -> std::optional<ui::Size> {
-        auto description = panels::ParseImageDescription(image);
+        auto description = ui::ParseImageDescription(image);
         if (!description || description->file.empty()) {
             return std::nullopt;
         }
@@ -198,4 +197,4 @@ void InstallImageSizeQuery(const ResourceManager& resources) {
     });
 }
 
-}  // namespace ui::qt
+}  // namespace panels::qt
