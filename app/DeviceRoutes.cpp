@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include "app/MessageKeys.h"
+#include "base/CaseBlind.h"
 #include "devices/MouseDevice.h"
 #include "panels/DeviceProfileUI.h"
 #include "platform/Diagnostics.h"
@@ -110,7 +111,7 @@ bool DeviceRoutes::Matches(const Route& route, std::string_view name, int& index
         case Match::Exact:
             return name == route.name;
         case Match::NoCase:
-            return ui::EqualsNoCase(name, route.name);
+            return base::EqualsNoCase(name, route.name);
         case Match::Numbered:
             if (const auto n = ui::MatchIndexedName(name, route.name)) {
                 index = *n;
@@ -190,7 +191,7 @@ void DeviceRoutes::SelectFunctionTab(Context& c) {
     const std::string& name = c.notification.sender->GetName();
     // The panel's tabs in index order are the function-page types 1-8.
     for (size_t i = 0; i < profiles::kOptionTabs.size(); ++i) {
-        if (ui::EqualsNoCase(name, profiles::kOptionTabs[i])) {
+        if (base::EqualsNoCase(name, profiles::kOptionTabs[i])) {
             const int type = static_cast<int>(i) + 1;
             c.device.SetFunctionPage(type);
             // The panel counts its tabs from 0; handing it the type would select the tab after the one

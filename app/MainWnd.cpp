@@ -4,6 +4,7 @@
 
 #include "app/AboutWnd.h"
 #include "app/SettingsFile.h"
+#include "base/CaseBlind.h"
 #include "devices/DeviceControls.h"
 #include "devices/USBDevice.h"
 #include "panels/CustomControls.h"
@@ -45,7 +46,7 @@ const CMainWnd::Action CMainWnd::kMenuActions[] = {
 
 const CMainWnd::Action* CMainWnd::FindAction(std::span<const Action> actions, std::string_view name) {
     for (const Action& action : actions) {
-        if (ui::EqualsNoCase(action.name, name)) {
+        if (base::EqualsNoCase(action.name, name)) {
             return &action;
         }
     }
@@ -91,12 +92,12 @@ std::unique_ptr<ui::Control> CMainWnd::CreateControl(std::string_view elementNam
     if (auto device = devices::CreateDeviceControl(elementName)) {
         return device;
     }
-    if (ui::EqualsNoCase(elementName, "DeviceProfileUI")) {
+    if (base::EqualsNoCase(elementName, "DeviceProfileUI")) {
         ui::LayoutBuilder builder(GetPaintManager(), *GetPaintManager().GetResources());
         return builder.Build(CDeviceProfileUI::kLayout, this);
     }
     for (std::string_view element : kBuiltElements) {
-        if (ui::EqualsNoCase(element, elementName)) {
+        if (base::EqualsNoCase(element, elementName)) {
             return panels::CreateCustomControl(element);
         }
     }
@@ -122,11 +123,11 @@ void CMainWnd::Notify(ui::Notification& notification) {
         initialised_ = true;
     } else if (type == "windowsize") {
         // The placement's own resizing is not the resize it waits for.
-        if (ui::EqualsNoCase(name, "root") && displayChanged_ && !placing_) {
+        if (base::EqualsNoCase(name, "root") && displayChanged_ && !placing_) {
             displayChanged_ = false;
             Placement();
         }
-    } else if (type == "selectchanged" && ui::EqualsNoCase(name, "device_select")) {
+    } else if (type == "selectchanged" && base::EqualsNoCase(name, "device_select")) {
         if (deviceList_) {
             deviceList_->SelectionChanged();
         }
@@ -150,13 +151,13 @@ bool CMainWnd::HandleClick(const ui::Notification& notification) {
         }
     }
     const std::string& name = notification.sender->GetName();
-    if (ui::EqualsNoCase(name, "nodevice_ok_btn")) {
+    if (base::EqualsNoCase(name, "nodevice_ok_btn")) {
         HideToNotificationArea();
-    } else if (ui::EqualsNoCase(name, "control_light_status")) {
+    } else if (base::EqualsNoCase(name, "control_light_status")) {
         ToggleLightControl();
-    } else if (ui::EqualsNoCase(name, "device_select_prev") && deviceList_) {
+    } else if (base::EqualsNoCase(name, "device_select_prev") && deviceList_) {
         deviceList_->SelectPrevious();
-    } else if (ui::EqualsNoCase(name, "device_select_next") && deviceList_) {
+    } else if (base::EqualsNoCase(name, "device_select_next") && deviceList_) {
         deviceList_->SelectNext();
     } else {
         return false;

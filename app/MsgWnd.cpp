@@ -6,6 +6,7 @@
 #include <array>
 
 #include "app/FontTable.h"
+#include "base/CaseBlind.h"
 #include "platform/Diagnostics.h"
 #include "ui/Control.h"
 #include "ui/Names.h"
@@ -26,13 +27,13 @@ void CMsgWnd::Notify(ui::Notification& notification) {
         return;
     }
     const std::string& name = notification.sender->GetName();
-    if (ui::EqualsNoCase(name, "confirm_btn")) {
+    if (base::EqualsNoCase(name, "confirm_btn")) {
         Close(1);
-    } else if (ui::EqualsNoCase(name, "closebtn") || ui::EqualsNoCase(name, "cancel_btn")) {
+    } else if (base::EqualsNoCase(name, "closebtn") || base::EqualsNoCase(name, "cancel_btn")) {
         Close(0);
-    } else if (ui::EqualsNoCase(name, "minbtn")) {
+    } else if (base::EqualsNoCase(name, "minbtn")) {
         Minimize();
-    } else if (ui::EqualsNoCase(name, "restorebtn")) {
+    } else if (base::EqualsNoCase(name, "restorebtn")) {
         Restore();
     }
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/DeviceList.h"
+#include "base/CaseBlind.h"
 #include "devices/USBDevice.h"
 #include "panels/DeviceOption.h"
 #include "platform/Diagnostics.h"
@@ -116,7 +117,7 @@ CheckRunResult RunUpdateCheck(const update::UpdateClient& client,
         if (info.name.empty() || info.status == update::kStatusUpToDate) {
             continue;
         }
-        if (ui::EqualsNoCase(info.name, update::kNoLinkServer)) {
+        if (base::EqualsNoCase(info.name, update::kNoLinkServer)) {
             result.outcome = CheckRunResult::Outcome::NoLink;
             return result;
         }

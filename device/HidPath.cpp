@@ -2,17 +2,15 @@
 
 #include <cstddef>
 
-namespace {
+#include "base/CaseBlind.h"
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+namespace {
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
-    c = Lower(c);
+    c = base::LowerAscii(c);
     if (c >= 'a' && c <= 'f') {
         return c - 'a' + 10;
     }
@@ -21,22 +19,6 @@ int HexDigit(char c) {
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-size_t FindNoCase(std::string_view text, std::string_view marker) {
-    if (marker.size() > text.size()) {
-        return std::string_view::npos;
-    }
-    for (size_t i = 0; i + marker.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < marker.size() && Lower(text[i + k]) == marker[k]) {
-            ++k;
-        }
-        if (k == marker.size()) {
-            return i;
-        }
-    }
-    return std::string_view::npos;
 }
 
 // Reads a number the way "%x" does (leading white space, an optional sign, an optional "0x"), but keeps
@@ -51,7 +33,8 @@ uint16_t ReadHex(std::string_view text) {
         negative = text[i] == '-';
         ++i;
     }
-    if (i + 2 < text.size() && text[i] == '0' && Lower(text[i + 1]) == 'x' && HexDigit(text[i + 2]) >= 0) {
+    if (i + 2 < text.size() && text[i] == '0' && base::LowerAscii(text[i + 1]) == 'x' &&
+        HexDigit(text[i + 2]) >= 0) {
         i += 2;
     }
     uint16_t value = 0;
@@ -66,7 +49,7 @@ uint16_t ReadHex(std::string_view text) {
 }
 
 uint16_t ParseAfter(std::string_view path, std::string_view marker) {
-    const size_t at = FindNoCase(path, marker);
+    const size_t at = base::FindNoCase(path, marker);
     if (at == std::string_view::npos) {
         return 0;
     }

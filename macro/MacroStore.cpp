@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/CaseBlind.h"
 #include "profiles/JsonRead.h"
 
 namespace macro {
@@ -14,22 +15,6 @@ constexpr const char* kMacroName = "MacroName";
 constexpr const char* kGuid = "Guid";
 constexpr const char* kEvents = "Events";
 constexpr const char* kVersion = "Version";
-
-char FoldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string StringMember(const Json::Value& object, const char* name) {
     if (!object.isObject()) {
@@ -48,7 +33,7 @@ bool IsPlainFileName(std::string_view name) {
 
 bool NameTaken(const std::vector<MacroEntry>& list, std::string_view name) {
     for (const auto& entry : list) {
-        if (EqualIgnoringCase(entry.name, name)) {
+        if (base::EqualsNoCase(entry.name, name)) {
             return true;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/CaseBlind.h"
 #include "platform/Folders.h"
 #include "profiles/JsonRead.h"
 
@@ -71,16 +72,7 @@ ProfileStore::ProfileStore(ProfileKind kind, std::string profileFolder, std::str
     : m_kind(kind), m_folder(std::move(profileFolder)), m_defaultDataPath(std::move(defaultDataPath)) {}
 
 bool ProfileStore::SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return base::EqualsNoCase(a, b);
 }
 
 std::optional<std::string> ProfileStore::ProfileFilePath(const std::string& identifier) const {

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/CaseBlind.h"
 #include "ui/Names.h"
 
 namespace ui {
@@ -20,7 +21,7 @@ Table& TheTable() {
 
 std::optional<uint32_t> FindLocked(const Table& table, std::string_view name) {
     for (size_t i = 0; i < table.names.size(); ++i) {
-        if (EqualsNoCase(table.names[i], name)) {
+        if (base::EqualsNoCase(table.names[i], name)) {
             return static_cast<uint32_t>(kMsgRegisteredFirst + i);
         }
     }

@@ -2,12 +2,11 @@
 
 #include <charconv>
 
+#include "base/CaseBlind.h"
+
 namespace ui {
 namespace {
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -31,22 +30,6 @@ std::optional<int> ParseIndex(std::string_view digits) {
 
 }  // namespace
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 std::optional<IndexedName> SplitIndexedName(std::string_view name) {
     size_t start = name.size();
     while (start > 0 && IsDigit(name[start - 1])) {
@@ -63,7 +46,7 @@ std::optional<IndexedName> SplitIndexedName(std::string_view name) {
 }
 
 std::optional<int> MatchIndexedName(std::string_view name, std::string_view prefix) {
-    if (!StartsWithNoCase(name, prefix)) {
+    if (!base::StartsWithNoCase(name, prefix)) {
         return std::nullopt;
     }
     return ParseIndex(name.substr(prefix.size()));

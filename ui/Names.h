@@ -13,9 +13,6 @@ struct IndexedName {
     int index = 0;
 };
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
-
 // Splits the trailing decimal digits off a name: "DPI_slider_3" -> {"DPI_slider_", 3}. Nothing when the
 // name has no trailing digits, is only digits, or the index does not fit an int.
 std::optional<IndexedName> SplitIndexedName(std::string_view name);

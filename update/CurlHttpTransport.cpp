@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "base/CaseBlind.h"
 #include "update/HttpTransport.h"
 
 namespace update {
@@ -16,12 +17,6 @@ using Clock = std::chrono::steady_clock;
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                      [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 // Errors that mean the request never reached a server: the service counts as not reachable.
@@ -111,8 +106,8 @@ class CurlHttpTransport : public IHttpTransport {
 
 HttpResult CurlHttpTransport::Perform(const HttpRequest& request, IHttpSink& sink, StopSignal* stop) {
     HttpResult result;
-    const bool https = StartsWithNoCase(request.url, "https://");
-    if (!https && (request.httpsOnly || !StartsWithNoCase(request.url, "http://"))) {
+    const bool https = base::StartsWithNoCase(request.url, "https://");
+    if (!https && (request.httpsOnly || !base::StartsWithNoCase(request.url, "http://"))) {
         result.error = request.httpsOnly ? "only https addresses are accepted: " + request.url
                                          : "not an http or https address: " + request.url;
         return result;
@@ -161,7 +156,7 @@ HttpResult CurlHttpTransport::Perform(const HttpRequest& request, IHttpSink& sin
     bool haveExpect = false;
     for (const std::string& line : request.headers) {
         addHeader(line);
-        haveExpect = haveExpect || StartsWithNoCase(line, "Expect:");
+        haveExpect = haveExpect || base::StartsWithNoCase(line, "Expect:");
     }
     if (!haveExpect) {
         addHeader("Expect:");  // the body goes out with the request, never after an interim answer

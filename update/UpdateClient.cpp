@@ -11,26 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/CaseBlind.h"
 #include "platform/FileIo.h"
 
 namespace update {
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool IsSuccess(long status) {
     return status >= 200 && status < 300;
@@ -285,7 +270,7 @@ UpdateInfo UpdateClient::CheckForUpdate(std::string_view appKey, int currentVers
                           currentVersion, hexadecimal, info);
     }
     // An answer that came in clear text may have been altered on the way: its address is not used.
-    if (!StartsWithNoCase(config_.serviceUrl, "https://")) {
+    if (!base::StartsWithNoCase(config_.serviceUrl, "https://")) {
         info.downloadAddress.clear();
     }
     return info;
@@ -299,7 +284,7 @@ DownloadResult UpdateClient::DownloadUpdateFile(const std::string& url, const st
         }
         return DownloadResult{false, 0, why};
     };
-    if (!StartsWithNoCase(url, "https://")) {
+    if (!base::StartsWithNoCase(url, "https://")) {
         return fail("only https downloads are accepted: " + url);
     }
     if (localPath.empty()) {

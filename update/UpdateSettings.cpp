@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/CaseBlind.h"
 #include "profiles/JsonFile.h"
 
 #ifndef MOUSESORVEK_DEFAULT_UPDATE_URL
@@ -10,15 +11,6 @@
 
 namespace update {
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 void UseServiceUrl(UpdateSettings& settings, const std::string& url, const char* source) {
     settings.serviceUrl = NormalizeServiceUrl(url);
@@ -31,11 +23,10 @@ void UseServiceUrl(UpdateSettings& settings, const std::string& url, const char*
 }  // namespace
 
 std::string NormalizeServiceUrl(const std::string& url) {
-    const std::string lower = Lower(url.substr(0, 8));
     size_t hostStart = 0;
-    if (lower.rfind("https://", 0) == 0) {
+    if (base::StartsWithNoCase(url, "https://")) {
         hostStart = 8;
-    } else if (lower.rfind("http://", 0) == 0) {
+    } else if (base::StartsWithNoCase(url, "http://")) {
         hostStart = 7;
     } else {
         return {};

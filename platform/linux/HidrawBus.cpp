@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/CaseBlind.h"
 #include "device/HidDescriptor.h"
 #include "device/HidPath.h"
 #include "platform/Diagnostics.h"
@@ -39,10 +40,7 @@ bool HasMarker(const std::string& path, std::string_view marker) {
     if (hash == std::string::npos) {
         return false;
     }
-    std::string tail = path.substr(hash);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return tail.find(marker) != std::string::npos;
+    return base::FindNoCase(std::string_view(path).substr(hash), marker) != std::string_view::npos;
 }
 
 int Ioctl(int fd, unsigned long request, void* argument) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 
+#include "base/CaseBlind.h"
 #include "device/HidTransport.h"
 #include "platform/Folders.h"
 #include "tools/ctl/CtlDevices.h"
@@ -24,19 +25,6 @@ constexpr const char* kUsage =
 
 int Usage(std::ostream& err, std::string_view message) {
     return PrintUsageError(err, message, kUsage);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 update::UpdateClientConfig ClientConfig(const update::UpdateSettings& settings) {
@@ -62,7 +50,7 @@ int Ask(const update::UpdateClient& client, const std::vector<Question>& questio
         update::HttpExchange exchange;
         const update::UpdateInfo info = client.CheckForUpdate(question.appKey, question.version,
                                                               question.hexadecimal, nullptr, &exchange);
-        if (EqualsNoCase(info.name, update::kNoLinkServer)) {
+        if (base::EqualsNoCase(info.name, update::kNoLinkServer)) {
             PrintError(err, fmt::format("update service not reachable: {}", exchange.error));
             return kExitUsage;
         }
@@ -107,7 +95,7 @@ std::vector<Question> TableQuestions(const CtlContext& context) {
         if (row.currentVersion == 0) {
             continue;
         }
-        const std::string label = EqualsNoCase(row.firmwareCode, "ALL") ? "AP" : row.displayName;
+        const std::string label = base::EqualsNoCase(row.firmwareCode, "ALL") ? "AP" : row.displayName;
         questions.push_back({label, update::BuildAppKey(row), row.currentVersion, row.productType != 0});
     }
     return questions;
