@@ -62,6 +62,38 @@ TEST_F(UiCtlLayout, PrintsTheTreeOfASkinLayout) {
               "VerticalLayout root 0,0,600,450 1 -\n  Label title 12,12,576,48 1 sample_title\n");
 }
 
+// A relative FILE is looked for in the current folder, then in the skin folder, and only then taken as a
+// name of res.xml: each case runs in a folder that holds, or does not hold, a file of that path.
+TEST_F(UiCtlLayout, ARelativeFileIsTheCurrentFoldersBeforeTheSkinsAndANameComesLast) {
+    const fs::path root = fs::canonical(fs::path(MS_CTL_BINARY).parent_path() / ".." / "..");
+    const std::string own = "<Window size=\"10,10\"><VerticalLayout name=\"own\"/></Window>";
+    fs::create_directories(dir_ / "XML" / "Sample");
+    std::ofstream(dir_ / "XML" / "Sample" / "sample.xml") << own;
+    std::ofstream(dir_ / "XML_SAMPLE") << own;
+    const fs::path elsewhere = dir_ / "empty";
+    fs::create_directories(elsewhere);
+    const std::string ownTree = "VerticalLayout own 0,0,10,10 1 -\n";
+    const std::string skinTree = "VerticalLayout root 0,0,400,300 1 -\n";
+    struct Case {
+        fs::path folder;
+        std::string target;
+        std::string firstLine;
+    };
+    const std::vector<Case> cases = {
+        {root, "data/skin/XML/Sample/sample.xml", skinTree},
+        {root, "data\\\\skin\\\\XML\\\\Sample\\\\sample.xml", skinTree},
+        {dir_, "XML/Sample/sample.xml", ownTree},
+        {elsewhere, "XML/Sample/sample.xml", skinTree},
+        {dir_, "XML_SAMPLE", ownTree},
+        {elsewhere, "XML_SAMPLE", skinTree},
+    };
+    for (const auto& c : cases) {
+        const CtlRun run = ctltest::RunCtl(dir_, "debug layout " + c.target, "--chdir=" + c.folder.string());
+        EXPECT_EQ(run.code, 0) << c.folder << " " << c.target << ": " << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), c.firstLine) << c.folder << " " << c.target;
+    }
+}
+
 TEST_F(UiCtlLayout, RejectsABrokenLayoutAsAUsageError) {
     std::ofstream(dir_ / "broken.xml")
         << "<Window size=\"10,10\">\n<VerticalLayout>\n<Lable/>\n</VerticalLayout></Window>";

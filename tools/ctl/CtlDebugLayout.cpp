@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <ostream>
+#include <system_error>
 
 #include "platform/Folders.h"
 #include "tools/ctl/Ctl.h"
@@ -50,6 +53,25 @@ void Print(const ui::Control& control, int depth, std::ostream& out) {
     }
 }
 
+// A relative FILE is the user's own path first (a shell completes it from the current folder), then a
+// path in the skin folder; a NAME of res.xml comes last. Whatever is found nowhere goes to the builder
+// as given, which names the file it could not open.
+std::string LayoutPath(const std::string& target, const ui::ResourceManager& resources) {
+    namespace fs = std::filesystem;
+    std::string file = target;
+    std::replace(file.begin(), file.end(), '\\', '/');
+    if (fs::path(file).is_absolute()) {
+        return file;
+    }
+    std::error_code ec;
+    for (const fs::path& candidate : {fs::path(file), fs::path(resources.GetSkinFolder()) / file}) {
+        if (fs::is_regular_file(candidate, ec)) {
+            return fs::absolute(candidate, ec).lexically_normal().string();
+        }
+    }
+    return target;
+}
+
 int Usage(std::ostream& err, std::string_view problem) {
     PrintError(err, fmt::format("{} (usage: debug layout {})", problem, kLayoutUsage));
     return kExitUsage;
@@ -93,7 +115,7 @@ int RunDebugLayout(const std::vector<std::string>& args, std::ostream& out, std:
     ui::LayoutBuilder builder(manager, resources);
     builder.SetApplyWindowAttributes(true);
     PlaceholderCallback callback;
-    auto root = builder.Build(target, placeholders ? &callback : nullptr);
+    auto root = builder.Build(LayoutPath(target, resources), placeholders ? &callback : nullptr);
     if (!root) {
         PrintError(err, builder.GetError());
         return kExitUsage;
