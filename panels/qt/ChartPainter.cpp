@@ -169,7 +169,7 @@ void PaintBars(QPainter& painter, const QWidget& widget, const CChartViewUI& cha
 
 void PaintChart(QPainter& painter, const QWidget& widget, const CChartViewUI& chart) {
     painter.save();
-    painter.setFont(ControlFont(widget, chart));
+    painter.setFont(ControlFont(chart, widget.font()));
     const QColor text = SkinColor(chart.GetTextColor(), widget.palette().color(QPalette::WindowText));
     if (chart.GetView() == CChartViewUI::View::Pie) {
         PaintPie(painter, widget, chart, text);

@@ -109,7 +109,7 @@ void PaintCircle(QPainter& painter, const QWidget& widget, const CCircleProgress
     const std::string text = progress.GetText();
     if (!text.empty()) {
         painter.setPen(SkinColor(progress.GetTextColor(), widget.palette().color(QPalette::WindowText)));
-        painter.setFont(ControlFont(widget, progress));
+        painter.setFont(ControlFont(progress, widget.font()));
         painter.drawText(inner, Qt::AlignCenter, QString::fromStdString(text));
     }
     painter.restore();

@@ -1,6 +1,5 @@
 #include "ui/qt/PaintTools.h"
 
-#include <QWidget>
 #include <algorithm>
 
 #include "ui/Control.h"
@@ -17,8 +16,7 @@ QColor SkinColor(uint32_t argb, const QColor& fallback) {
     return argb != 0 ? ArgbColor(argb) : fallback;
 }
 
-QFont ControlFont(const QWidget& widget, const Control& control) {
-    QFont font = widget.font();
+QFont ControlFont(const Control& control, QFont font) {
     const PaintManager* manager = control.GetManager();
     if (manager == nullptr) {
         return font;

@@ -4,8 +4,6 @@
 #include <QFont>
 #include <cstdint>
 
-class QWidget;
-
 namespace ui {
 class Control;
 }
@@ -16,8 +14,8 @@ namespace ui::qt {
 QColor ArgbColor(uint32_t argb);
 // The colour, or the fallback when the skin left it unset (0).
 QColor SkinColor(uint32_t argb, const QColor& fallback);
-// The control's font from the window's font table, in pixels at the window's DPI; the widget's own font
-// where the control has no window.
-QFont ControlFont(const QWidget& widget, const Control& control);
+// The control's font from the window's font table, in pixels at the window's DPI, over font (the widget's
+// own, which stays as it is where the control has no window).
+QFont ControlFont(const Control& control, QFont font);
 
 }  // namespace ui::qt

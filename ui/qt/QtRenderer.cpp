@@ -393,7 +393,7 @@ class ControlWidget : public QWidget {
         // No colour of our own: an unset one is the window's text colour, which the skin gives the host.
         painter.setPen(color != 0 ? ArgbColor(color) : palette().color(QPalette::WindowText));
         if (manager != nullptr) {
-            painter.setFont(ControlFont(*this, *control_));
+            painter.setFont(ControlFont(*control_, font()));
         }
         const Edges& pad = label != nullptr ? label->GetTextPadding() : combo->GetTextPadding();
         const bool multiLine = label != nullptr && label->IsMultiLine();

@@ -10,7 +10,7 @@
 
 #include "ui/Edit.h"
 #include "ui/PaintManager.h"
-#include "ui/qt/FontFamilies.h"
+#include "ui/qt/PaintTools.h"
 
 namespace ui::qt {
 namespace {
@@ -64,22 +64,6 @@ int ModelCaret(const Edit& edit) {
     return static_cast<int>(Utf16Length(text, std::min<qsizetype>(edit.GetSelEnd(), text.size())));
 }
 
-QFont ModelFont(const Edit& edit, QFont font) {
-    const PaintManager* manager = edit.GetManager();
-    if (manager == nullptr) {
-        return font;
-    }
-    const FontInfo& info = *manager->GetFont(edit.GetFont());
-    if (!info.family.empty()) {
-        font.setFamilies(FontFamilies(info.family));
-    }
-    font.setPixelSize(std::max(1, manager->Scale(info.size)));
-    font.setBold(info.bold);
-    font.setUnderline(info.underline);
-    font.setItalic(info.italic);
-    return font;
-}
-
 void ShowColours(QWidget& widget, const Edit& edit) {
     QPalette colours = widget.palette();
     if (edit.GetTextColor() != 0) {
@@ -128,7 +112,7 @@ class LineEditor : public QLineEdit, public TextEditor {
         setEchoMode(edit_->IsPassword() ? QLineEdit::Password : QLineEdit::Normal);
         setPlaceholderText(QString::fromStdString(edit_->GetPlaceholder()));
         setEnabled(edit_->IsEnabledInTree());
-        setFont(ModelFont(*edit_, font()));
+        setFont(ControlFont(*edit_, font()));
         ShowColours(*this, *edit_);
     }
 
@@ -175,7 +159,7 @@ class RichEditor : public QPlainTextEdit, public TextEditor {
         setReadOnly(edit_->IsReadOnly());
         setPlaceholderText(QString::fromStdString(edit_->GetPlaceholder()));
         setEnabled(edit_->IsEnabledInTree());
-        setFont(ModelFont(*edit_, font()));
+        setFont(ControlFont(*edit_, font()));
         ShowColours(*this, *edit_);
     }
 
