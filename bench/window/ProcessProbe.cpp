@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -54,16 +55,28 @@ std::optional<ProcessSample> SampleProcess(pid_t pid) {
     ProcessSample sample;
     sample.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
     sample.residentKiB = StatusField(*status, "VmRSS");
+    uint64_t runNs = 0;
+    bool haveRunNs = false;
     if (DIR* tasks = opendir((base + "/task").c_str())) {
         while (dirent* entry = readdir(tasks)) {
             if (entry->d_name[0] == '.') {
                 continue;
             }
-            if (const auto task = ReadAll(base + "/task/" + entry->d_name + "/status")) {
-                sample.wakeups += StatusField(*task, "voluntary_ctxt_switches");
+            const std::string task = base + "/task/" + entry->d_name;
+            if (const auto status = ReadAll(task + "/status")) {
+                sample.wakeups += StatusField(*status, "voluntary_ctxt_switches");
+            }
+            // Nanoseconds on a CPU: the clock ticks of stat are 10 ms, a tenth of what a light costs in
+            // a second.
+            if (const auto schedstat = ReadAll(task + "/schedstat")) {
+                runNs += std::strtoull(schedstat->c_str(), nullptr, 10);
+                haveRunNs = true;
             }
         }
         closedir(tasks);
+    }
+    if (haveRunNs) {
+        sample.cpuSeconds = static_cast<double>(runNs) / 1e9;
     }
     return sample;
 }

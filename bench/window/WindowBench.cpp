@@ -1,6 +1,9 @@
 // Start-up, memory and CPU at rest of the program's window, side by side with a bare Qt window, each a
-// whole process on its own X server. Usage:
-//   mousesorvek_window_bench [--runs N] [--idle SECONDS] [--display :N] [-- PROGRAM ARGS...]
+// whole process on its own X server; then the animated device picture (a simulated mouse, the window in
+// use) and a bare Qt window repainting as many lights, both running over the same sampling windows, and
+// the program once more with its window not in use. Usage:
+//   mousesorvek_window_bench [--runs N] [--idle SECONDS] [--windows N] [--window SECONDS] [--display :N]
+//                            [-- PROGRAM ARGS...]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fmt/core.h>
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,22 +110,59 @@ long WindowPid(Display* display, Window window) {
     return pid;
 }
 
-// Waits for a top-level window of pid to be mapped; false after the timeout.
-bool WaitMapped(Display* display, pid_t pid, std::chrono::milliseconds timeout) {
+// Waits for a top-level window of each process to be mapped: the windows in the order of pids, or
+// nothing after the timeout.
+std::optional<std::vector<Window>> WaitMapped(Display* display, const std::vector<pid_t>& pids,
+                                              std::chrono::milliseconds timeout) {
+    std::vector<Window> windows(pids.size(), None);
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && WindowPid(display, event.xmap.window) == pid) {
-                return true;
+            if (event.type != MapNotify) {
+                continue;
             }
+            const long pid = WindowPid(display, event.xmap.window);
+            for (size_t i = 0; i < pids.size(); ++i) {
+                if (pid == pids[i] && windows[i] == None) {
+                    windows[i] = event.xmap.window;
+                }
+            }
+        }
+        if (std::none_of(windows.begin(), windows.end(), [](Window w) { return w == None; })) {
+            return windows;
         }
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         poll(&fd, 1, static_cast<int>(std::max<int64_t>(1, left.count())));
     }
-    return false;
+    return std::nullopt;
+}
+
+bool WaitMapped(Display* display, pid_t pid, std::chrono::milliseconds timeout) {
+    return WaitMapped(display, std::vector<pid_t>{pid}, timeout).has_value();
+}
+
+// The window takes the keyboard focus and the pointer rests over its middle: the window is in use.
+void Use(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), attributes.width / 2,
+                          attributes.height / 2, &x, &y, &child);
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XSync(display, False);
+}
+
+// No window has the focus and the pointer rests where none lies.
+void LeaveAlone(Display* display, int x, int y) {
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XSync(display, False);
 }
 
 std::vector<std::string> RunEnv(const std::string& display, const std::string& folder) {
@@ -172,18 +213,92 @@ bool MeasureIdle(Display* display, const std::string& displayName, Subject& subj
     return ok;
 }
 
+// Both processes run side by side, each sampled over the same windows; the cost of the program's
+// picture is told as its CPU over the bare window's in each, so load from elsewhere on the machine
+// weighs on both alike.
+struct Animated {
+    std::vector<double> programPercent;
+    std::vector<double> barePercent;
+    std::vector<double> ratios;
+    double unusedPercent = -1;
+    double unusedWakeupsPerSecond = -1;
+};
+
+double PercentOver(const bench::ProcessSample& before, const bench::ProcessSample& after, double seconds) {
+    return (after.cpuSeconds - before.cpuSeconds) / seconds * 100.0;
+}
+
+bool MeasureAnimated(Display* display, const std::string& displayName, const Subject& program,
+                     const std::vector<std::string>& bare, int windows, int seconds, int idleSeconds,
+                     Animated& result) {
+    const std::string folder = PrivateFolder("ms-bench-XXXXXX");
+    const std::string bareFolder = PrivateFolder("ms-bench-XXXXXX");
+    std::vector<std::string> env = RunEnv(displayName, folder);
+    env.push_back("MOUSESORVEK_VIRTUAL_DEVICES=mouse");
+    const pid_t programPid = Spawn(program.argv, env);
+    const pid_t barePid = Spawn(bare, RunEnv(displayName, bareFolder));
+    bool ok = programPid > 0 && barePid > 0;
+    const auto mapped =
+        ok ? WaitMapped(display, {programPid, barePid}, std::chrono::seconds(15)) : std::nullopt;
+    ok = ok && mapped.has_value();
+    if (ok) {
+        Use(display, (*mapped)[0]);
+        std::this_thread::sleep_for(std::chrono::seconds(3));  // start-up work and the device's arrival
+        for (int i = 0; i < windows && ok; ++i) {
+            const auto programBefore = bench::SampleProcess(programPid);
+            const auto bareBefore = bench::SampleProcess(barePid);
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            const auto programAfter = bench::SampleProcess(programPid);
+            const auto bareAfter = bench::SampleProcess(barePid);
+            ok = programBefore && bareBefore && programAfter && bareAfter;
+            if (ok) {
+                const double programPercent = PercentOver(*programBefore, *programAfter, seconds);
+                const double barePercent = PercentOver(*bareBefore, *bareAfter, seconds);
+                result.programPercent.push_back(programPercent);
+                result.barePercent.push_back(barePercent);
+                if (barePercent > 0) {
+                    result.ratios.push_back(programPercent / barePercent);
+                }
+            }
+        }
+    }
+    if (barePid > 0) {
+        Stop(barePid);
+    }
+    if (ok) {
+        // Out of the way of the program's window, which is centred on the screen.
+        LeaveAlone(display, 0, 0);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const auto before = bench::SampleProcess(programPid);
+        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+        const auto after = bench::SampleProcess(programPid);
+        ok = before && after;
+        if (ok) {
+            result.unusedPercent = PercentOver(*before, *after, idleSeconds);
+            result.unusedWakeupsPerSecond =
+                static_cast<double>(after->wakeups - before->wakeups) / idleSeconds;
+        }
+    }
+    if (programPid > 0) {
+        Stop(programPid);
+    }
+    fs::remove_all(folder);
+    fs::remove_all(bareFolder);
+    return ok;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-std::string Figures(const std::vector<double>& values) {
+std::string Figures(const std::vector<double>& values, int digits = 1) {
     if (values.empty()) {
         return "no runs";
     }
-    return fmt::format("min {:7.1f}  median {:7.1f}  max {:7.1f}",
-                       *std::min_element(values.begin(), values.end()), Median(values),
-                       *std::max_element(values.begin(), values.end()));
+    return fmt::format("min {:7.{}f}  median {:7.{}f}  max {:7.{}f}",
+                       *std::min_element(values.begin(), values.end()), digits, Median(values), digits,
+                       *std::max_element(values.begin(), values.end()), digits);
 }
 
 int FreeDisplayNumber() {
@@ -201,6 +316,8 @@ int FreeDisplayNumber() {
 int main(int argc, char** argv) {
     int runs = 10;
     int idleSeconds = 20;
+    int windows = 5;
+    int windowSeconds = 8;
     std::string displayName;
     const fs::path here = fs::canonical("/proc/self/exe").parent_path();
     std::vector<std::string> program{(here / "mousesorvek").string()};
@@ -210,14 +327,21 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--idle" && i + 1 < argc) {
             idleSeconds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--windows" && i + 1 < argc) {
+            windows = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--window" && i + 1 < argc) {
+            windowSeconds = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--display" && i + 1 < argc) {
             displayName = argv[++i];
         } else if (arg == "--") {
             program.assign(argv + i + 1, argv + argc);
             break;
         } else {
-            fmt::print(stderr, "usage: {} [--runs N] [--idle SECONDS] [--display :N] [-- PROGRAM ARGS...]\n",
-                       argv[0]);
+            fmt::print(
+                stderr,
+                "usage: {} [--runs N] [--idle SECONDS] [--windows N] [--window SECONDS] [--display :N] "
+                "[-- PROGRAM ARGS...]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -226,7 +350,7 @@ int main(int argc, char** argv) {
     if (displayName.empty()) {
         const int number = FreeDisplayNumber();
         displayName = fmt::format(":{}", number);
-        server = Spawn({"/usr/bin/Xvfb", displayName, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {});
+        server = Spawn({"/usr/bin/Xvfb", displayName, "-screen", "0", "2400x900x24", "-nolisten", "tcp"}, {});
     }
     Display* display = nullptr;
     for (int i = 0; i < 500 && display == nullptr; ++i) {
@@ -258,6 +382,10 @@ int main(int argc, char** argv) {
     for (auto& subject : subjects) {
         ok = ok && MeasureIdle(display, displayName, subject, idleSeconds);
     }
+    Animated animated;
+    ok = ok && MeasureAnimated(display, displayName, subjects[0],
+                               {(here / "mousesorvek_bare_window").string(), "--lights"}, windows,
+                               windowSeconds, idleSeconds, animated);
 
     fmt::print("Window start-up, {} runs each, X server {} without a window manager\n", runs, displayName);
     for (const auto& s : subjects) {
@@ -271,6 +399,17 @@ int main(int argc, char** argv) {
         fmt::print("  start-up ratio of medians (mousesorvek / bare): {:.2f}\n",
                    Median(subjects[0].startMs) / base);
     }
+    fmt::print(
+        "The mouse's picture in use (a simulated mouse) beside a bare Qt window repainting 7 lights 30 times "
+        "a second, {} windows of {} s, % of one core:\n",
+        windows, windowSeconds);
+    fmt::print("  {:<15} {}\n", "mousesorvek", Figures(animated.programPercent, 2));
+    fmt::print("  {:<15} {}\n", "bare Qt lights", Figures(animated.barePercent, 2));
+    fmt::print("  {:<15} {}\n", "ratio", Figures(animated.ratios, 2));
+    fmt::print("  median ratio (mousesorvek / bare, window by window): {:.2f}\n", Median(animated.ratios));
+    fmt::print(
+        "  mousesorvek with its window not in use, over {} s: {:.3f} % of one core, {:.1f} wake-ups/s\n",
+        idleSeconds, animated.unusedPercent, animated.unusedWakeupsPerSecond);
     for (const auto& subject : subjects) {
         fs::remove_all(subject.folder);
     }
