@@ -14,6 +14,9 @@ namespace {
 
 constexpr auto kIdlePoll = std::chrono::milliseconds(100);
 constexpr uint64_t kUnwatchedWakeMs = lighting::FrameScheduler::kMaxBacklogMs / 2;
+// Frames computed at one wake while the picture is watched: each wake of the thread costs more than the
+// passes it runs, and a few frames ahead keep it to one wake in this many frames.
+constexpr int kFramesAhead = 6;
 constexpr uint16_t kUsageSettingsChanged = 0x401;
 constexpr uint16_t kUsageOther = 0x404;
 constexpr size_t kMaxInputReport = 1024;
@@ -224,8 +227,21 @@ void CHalvenorUSBDevice::StartLightingThread() {
     lightThread_.Start([this](devices::WorkerThread& t) { LightingLoop(t); });
 }
 
+// The lighting's clock, moved ahead to compute frames before they fall due.
+class CHalvenorUSBDevice::AheadClock final : public lighting::ILightClock {
+  public:
+    explicit AheadClock(const lighting::ILightClock& clock) : clock_(clock) {}
+    uint64_t NowMs() const override { return clock_.NowMs() + aheadMs_; }
+    void SetAhead(uint64_t ms) { aheadMs_ = ms; }
+
+  private:
+    const lighting::ILightClock& clock_;
+    uint64_t aheadMs_ = 0;
+};
+
 void CHalvenorUSBDevice::LightingLoop(devices::WorkerThread& thread) {
-    lighting::LightingRunner runner(*lighting_, clock_);
+    AheadClock clock(clock_);
+    lighting::LightingRunner runner(*lighting_, clock);
     runner.Start();
     bool idle = false;
     bool published = false;
@@ -241,21 +257,28 @@ void CHalvenorUSBDevice::LightingLoop(devices::WorkerThread& thread) {
             runner.Resync();
             idle = false;
         }
+        const uint64_t now = clock_.NowMs();
         // The frames reach only the picture, which shows one every kPreviewIntervalMs at most: waking
         // more often (a pass every millisecond, fast speeds) computes frames nobody sees. The passes
         // in between are caught up at the next wake with the times they would have had. While the
-        // frame of the last wake was not taken (the window hidden or minimised, the entry not
-        // selected) the thread wakes only to keep within the backlog it may catch up on, until the
-        // entry takes a frame.
+        // frames of the last wake were not taken (the window hidden or minimised, the entry not
+        // selected) the thread computes one frame at a wake and wakes only to keep within the backlog
+        // it may catch up on, until the entry takes a frame. New settings (a poke) show once the
+        // frames already computed have run.
         framesUnwatched_ = true;
-        const bool unwatched = shownSerial_.load() != frameSerial_.load();
+        const bool unwatched = shownSerial_.load() < firstAheadSerial_.load();
         framesUnwatched_ = unwatched;
-        if (runner.RunDue() > 0 || lighting_->NeedsEveryPass()) {
-            PublishFrame(!published);
+        const int count = unwatched ? 1 : kFramesAhead;
+        if (ComputeFrames(runner, clock, now, count, !published)) {
             published = true;
+            std::lock_guard lock(entryLock_);
+            if (entry_ != nullptr) {
+                entry_->FrameComputed();
+            }
         }
+        const uint64_t last = now + static_cast<uint64_t>(count - 1) * panels::kPreviewIntervalMs;
         const uint64_t least = unwatched ? kUnwatchedWakeMs : panels::kPreviewIntervalMs;
-        const uint64_t wakeMs = std::max(runner.NextWakeMs(), clock_.NowMs() + least);
+        const uint64_t wakeMs = std::max(runner.NextWakeMs(), last + least);
         const auto wake = std::chrono::steady_clock::time_point(std::chrono::milliseconds(wakeMs));
         if (!thread.WaitUntil(wake)) {
             break;
@@ -264,48 +287,83 @@ void CHalvenorUSBDevice::LightingLoop(devices::WorkerThread& thread) {
     diag::Write("MS灯光线程设定退出");
 }
 
-// A frame that leaves every light as it was is not announced: the picture would redraw nothing.
-void CHalvenorUSBDevice::PublishFrame(bool always) {
+bool CHalvenorUSBDevice::ComputeFrames(lighting::LightingRunner& runner, AheadClock& clock, uint64_t now,
+                                       int count, bool always) {
+    std::vector<AheadFrame> frames;
+    std::array<uint32_t, lighting::kMaxLights> previous{};
     std::array<lighting::LightValue, lighting::kMaxLights> values{};
     const size_t n = std::min(lighting_->LightCount(), values.size());
-    lighting_->CopyValues(std::span(values.data(), n));
-    bool changed = always;
     {
         std::lock_guard lock(areaLock_);
-        for (size_t i = 0; i < n && i < lightValues_.size(); ++i) {
-            const uint32_t packed = lighting::PackLightValue(values[i]);
-            changed = changed || lightValues_[i] != packed;
-            lightValues_[i] = packed;
+        std::copy_n(lightValues_.begin(), std::min(n, lightValues_.size()), previous.begin());
+    }
+    for (int k = 0; k < count; ++k) {
+        const uint64_t ahead = static_cast<uint64_t>(k) * panels::kPreviewIntervalMs;
+        clock.SetAhead(ahead);
+        if (runner.RunDue() == 0 && !lighting_->NeedsEveryPass()) {
+            continue;
+        }
+        lighting_->CopyValues(std::span(values.data(), n));
+        AheadFrame frame;
+        // The first is shown at once, also when the passes of this very moment were run already.
+        frame.dueMs = frames.empty() ? now : now + ahead;
+        for (size_t i = 0; i < n; ++i) {
+            frame.values[i] = lighting::PackLightValue(values[i]);
+        }
+        // A frame that leaves every light as it was is not announced: the picture would redraw nothing.
+        if (always || frame.values != previous) {
+            previous = frame.values;
+            frames.push_back(frame);
+            always = false;
         }
     }
-    if (!changed) {
-        return;
+    clock.SetAhead(0);
+    if (frames.empty()) {
+        return false;
     }
-    ++frameSerial_;
-    std::lock_guard lock(entryLock_);
-    if (entry_ != nullptr) {
-        entry_->FrameComputed();
+    std::lock_guard lock(areaLock_);
+    for (AheadFrame& frame : frames) {
+        frame.serial = ++frameSerial_;
     }
+    firstAheadSerial_ = frames.front().serial;
+    std::copy_n(frames.back().values.begin(), std::min(n, lightValues_.size()), lightValues_.begin());
+    std::erase_if(ahead_, [&](const AheadFrame& f) { return f.dueMs >= frames.front().dueMs; });
+    ahead_.insert(ahead_.end(), frames.begin(), frames.end());
+    return true;
 }
 
 uint64_t CHalvenorUSBDevice::GetFrameSerial() const {
-    const uint64_t serial = frameSerial_.load();
-    const bool behind = shownSerial_.exchange(serial) != serial;
-    if (framesUnwatched_) {
-        lightThread_.Poke();  // the picture is watched again: frames at its pace from now on
+    // A frame due within half an interval is shown now: the entry's timer and this clock are not the
+    // same clock, and one a moment early beats a wake-up more for it.
+    const uint64_t now = clock_.NowMs() + panels::kPreviewIntervalMs / 2;
+    std::lock_guard lock(areaLock_);
+    auto due = ahead_.end();
+    for (auto it = ahead_.begin(); it != ahead_.end() && it->dueMs <= now; ++it) {
+        due = it;
     }
-    if (behind) {
-        std::lock_guard lock(areaLock_);
-        for (size_t i = 0; i < lightButtons_.size() && i < lightValues_.size(); ++i) {
+    uint64_t serial = shownSerial_.load();
+    if (due != ahead_.end()) {
+        serial = due->serial;
+        for (size_t i = 0; i < lightButtons_.size(); ++i) {
             if (lightButtons_[i] == nullptr) {
                 continue;
             }
-            const lighting::LightValue v = lighting::UnpackLightValue(lightValues_[i]);
+            const lighting::LightValue v = lighting::UnpackLightValue(due->values[i]);
             const int colour = v.red << 16 | v.green << 8 | v.blue;
             lightButtons_[i]->SetLightOverlay(colour, v.brightness, true);
         }
+        ahead_.erase(ahead_.begin(), std::next(due));
+    }
+    shownSerial_ = serial;
+    if (framesUnwatched_) {
+        lightThread_.Poke();  // the picture is watched again: frames at its pace from now on
     }
     return serial;
+}
+
+bool CHalvenorUSBDevice::HasFramesAhead() const {
+    std::lock_guard lock(areaLock_);
+    return !ahead_.empty();
 }
 
 void CHalvenorUSBDevice::SetSelectorEntry(CDeviceOptionUI* entry) {

@@ -20,6 +20,10 @@
 #include "profiles/ProfileData.h"
 #include "ui/Container.h"
 
+namespace lighting {
+class LightingRunner;
+}
+
 class CDeviceKeyButtonUI;
 class CDeviceOptionUI;
 
@@ -141,6 +145,7 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
     // Also puts the newest frame onto the picture's light buttons: the entry asks on the UI thread
     // right before it redraws the picture.
     uint64_t GetFrameSerial() const override;
+    bool HasFramesAhead() const override;
 
     // Depth first, this object excluded.
     ui::Control* FindControlByClass(std::string_view cls) const;
@@ -176,9 +181,13 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
     int powerParameter_ = 0;
 
   private:
+    class AheadClock;
     void LightingLoop(devices::WorkerThread& thread);
+    // Runs the passes due by now and by each of the next count - 1 picture intervals, and publishes the
+    // frames among them that change a light (all of them when always); false when none did.
+    bool ComputeFrames(lighting::LightingRunner& runner, AheadClock& clock, uint64_t now, int count,
+                       bool always);
     void NotificationLoop(devices::WorkerThread& thread);
-    void PublishFrame(bool always);
 
     CDeviceProtocol command_;
     CDeviceProtocol notification_;
@@ -197,8 +206,16 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
 
     std::vector<CDeviceKeyButtonUI*> keyButtons_;
     std::vector<CDeviceKeyButtonUI*> lightButtons_;
-    mutable std::mutex areaLock_;  // the light values and the per-light area settings
-    std::vector<uint32_t> lightValues_;
+    mutable std::mutex areaLock_;        // the light values and the per-light area settings
+    std::vector<uint32_t> lightValues_;  // as last computed
+    // While the picture is watched the thread computes a few frames ahead and wakes once for them all;
+    // the entry takes each when it falls due.
+    struct AheadFrame {
+        uint64_t dueMs = 0;
+        uint64_t serial = 0;
+        std::array<uint32_t, lighting::kMaxLights> values{};
+    };
+    mutable std::vector<AheadFrame> ahead_;
     std::vector<std::array<uint8_t, kAreaSettingSize>> areaSettings_;
     std::array<std::vector<uint8_t>, 3> keyMaps_;
 
@@ -212,7 +229,8 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
     lighting::SteadyLightClock clock_;
     std::atomic<uint64_t> frameSerial_{0};
     mutable std::atomic<uint64_t> shownSerial_{0};
-    std::atomic<bool> framesUnwatched_{false};  // the lighting thread sleeps long; a look wakes it
+    std::atomic<uint64_t> firstAheadSerial_{0};  // of the frames computed at the thread's last wake
+    std::atomic<bool> framesUnwatched_{false};   // the lighting thread sleeps long; a look wakes it
 
     mutable std::mutex entryLock_;
     CDeviceOptionUI* entry_ = nullptr;

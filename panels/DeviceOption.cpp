@@ -322,11 +322,12 @@ void CDeviceOptionUI::ArmPreview() {
         delay = next > now ? next - now : 1;
     }
     SetTimer(panels::kTimerPreview, static_cast<uint32_t>(delay));
+    previewEveryInterval_ = false;
 }
 
 void CDeviceOptionUI::OnPreviewTimer() {
-    KillTimer(panels::kTimerPreview);
     if (!PreviewWanted()) {
+        KillTimer(panels::kTimerPreview);
         previewParked_ = true;
         return;
     }
@@ -341,6 +342,18 @@ void CDeviceOptionUI::OnPreviewTimer() {
         drawnSerial_ = serial;
         lastDrawMs_ = GetManager() != nullptr ? GetManager()->Now() : 0;
         preview_->Invalidate();
+    }
+    // Frames computed ahead fall due one an interval: the timer keeps running for them rather than being
+    // made anew for each.
+    const ui::PaintManager* manager = GetManager();
+    const bool running =
+        previewEveryInterval_ && manager != nullptr && manager->HasTimer(this, panels::kTimerPreview);
+    if (!device_->HasFramesAhead()) {
+        KillTimer(panels::kTimerPreview);
+        previewEveryInterval_ = false;
+    } else if (!running) {
+        SetTimer(panels::kTimerPreview, panels::kPreviewIntervalMs);
+        previewEveryInterval_ = true;
     }
 }
 

@@ -37,6 +37,9 @@ class IDeviceEntryTarget {
     virtual bool IsDisplayEnabled() const = 0;
     // Counts the lighting frames computed so far; read to tell whether the picture is behind.
     virtual uint64_t GetFrameSerial() const = 0;
+    // Frames computed ahead wait to fall due: the entry takes them from its timer, with no wake of
+    // their own.
+    virtual bool HasFramesAhead() const { return false; }
 
   protected:
     ~IDeviceEntryTarget() = default;
@@ -159,7 +162,8 @@ class CDeviceOptionUI : public ui::HorizontalLayout,
     int powerPageIndex_ = -1;
     bool linked_ = true;
     bool onScreen_ = true;
-    bool previewParked_ = false;  // a frame waits for the conditions to allow drawing it
+    bool previewParked_ = false;         // a frame waits for the conditions to allow drawing it
+    bool previewEveryInterval_ = false;  // the preview timer runs on for frames computed ahead
     uint64_t drawnSerial_ = 0;
     bool drawnAny_ = false;
     uint64_t lastDrawMs_ = 0;

@@ -13,7 +13,7 @@ void CDeviceKeyButtonUI::SetLightOverlay(int value1, int value2, bool lightOn) {
     lightValue1_ = value1;
     lightValue2_ = value2;
     lightOn_ = lightOn;
-    Changed();
+    Invalidate();  // only its look: a lighting frame sets every light many times a second
 }
 
 void CDeviceKeyButtonUI::SetKeySetMarkHidden(bool hidden) {

@@ -102,6 +102,30 @@ TEST_F(LightingThreadTest, FramesOfEveryPassComeAtThePicturesPaceAtMost) {
     EXPECT_LE(seen.size() - 1, 1000u / panels::kPreviewIntervalMs + 1);
 }
 
+// While the picture takes its frames the thread computes several at a wake, ahead of time: the lights it
+// last computed move on far less often than the frames the picture shows.
+TEST_F(LightingThreadTest, AWatchedPictureGetsSeveralFramesAtEachWakeOfTheThread) {
+    device_->Play(kWave);
+    ASSERT_TRUE(NewFrameWithin({}, std::chrono::seconds(5)));
+    int shown = 0;
+    int wakes = 0;
+    uint64_t serial = device_->GetFrameSerial();
+    Lights computed = Computed();
+    for (const auto end = Clock::now() + std::chrono::seconds(1); Clock::now() < end;) {
+        if (const uint64_t now = device_->GetFrameSerial(); now != serial) {
+            serial = now;
+            ++shown;
+        }
+        if (const Lights now = Computed(); now != computed) {
+            computed = now;
+            ++wakes;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(shown, 10);
+    EXPECT_LE(wakes * 2, shown) << wakes << " wakes for " << shown << " frames";
+}
+
 TEST_F(LightingThreadTest, UntakenFramesWakeTheThreadRarelyUntilTheNextLook) {
     device_->Play(kWave);
     auto last = NewFrameWithin({}, std::chrono::seconds(5));

@@ -30,7 +30,15 @@ class FakeDevice : public panels::IDeviceEntryTarget {
     bool IsCommandChannelOpen() const override { return channelOpen; }
     int GetPowerParameter() const override { return power; }
     bool IsDisplayEnabled() const override { return display; }
-    uint64_t GetFrameSerial() const override { return serial.load(); }
+    // Each look takes the next frame computed ahead, when there is one.
+    uint64_t GetFrameSerial() const override {
+        if (ahead > 0) {
+            --ahead;
+            ++serial;
+        }
+        return serial.load();
+    }
+    bool HasFramesAhead() const override { return ahead > 0; }
 
     // A frame of the lighting thread.
     void Frame() {
@@ -46,7 +54,8 @@ class FakeDevice : public panels::IDeviceEntryTarget {
     bool channelOpen = true;
     int power = 0;
     bool display = true;
-    std::atomic<uint64_t> serial{0};
+    mutable std::atomic<uint64_t> serial{0};
+    mutable int ahead = 0;
 };
 
 class Redraws : public ui::IRenderObserver {
@@ -289,6 +298,26 @@ TEST_F(DeviceEntry, AFrameThatMayBeShownIsDrawnAtItsWake) {
     loop.RunUntilIdle();
     EXPECT_EQ(redraws.Take(), 1);
     EXPECT_FALSE(Armed(panels::kTimerPreview));
+}
+
+// Frames the thread computed ahead come with a single wake: the entry takes them from its own timer, one
+// an interval, and arms nothing once none is left.
+TEST_F(DeviceEntry, FramesComputedAheadAreTakenOneAnIntervalWithoutWakesOfTheirOwn) {
+    Connect();
+    device.ahead = 3;
+    device.Frame();
+    loop.RunUntilIdle();
+    EXPECT_EQ(redraws.Take(), 1);
+    for (int taken = 1; taken < 3; ++taken) {
+        EXPECT_TRUE(Armed(panels::kTimerPreview)) << taken;
+        loop.Advance(panels::kPreviewIntervalMs - 1);
+        EXPECT_EQ(redraws.Take(), 0) << taken;
+        loop.Advance(1);
+        EXPECT_EQ(redraws.Take(), 1) << taken;
+    }
+    EXPECT_FALSE(Armed(panels::kTimerPreview));
+    loop.Advance(1000);
+    EXPECT_EQ(redraws.Take(), 0);
 }
 
 TEST_F(DeviceEntry, PreviewNeverDrawsOffScreenOrUnselectedAndCatchesUp) {

@@ -258,13 +258,21 @@ void CustomLook::PaintLight(QPainter& painter, const QRect& area) {
     painter.save();
     painter.setOpacity(painter.opacity() * brightness / 255.0);
     if (lightShaped_) {
-        QImage layer = lightShape_;  // a copy for this colour; the shape stays
-        {
-            QPainter tint(&layer);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(QRect(QPoint(0, 0), area.size()), colour);
+        // The shape's alpha in the light's colour, pixel by pixel into a layer kept for the next frame:
+        // a painter on the layer costs more than these few pixels.
+        if (lightLayer_.size() != lightShape_.size()) {
+            lightLayer_ = QImage(lightShape_.size(), QImage::Format_ARGB32_Premultiplied);
         }
-        painter.drawImage(area.topLeft(), layer);
+        lightLayer_.setDevicePixelRatio(lightShape_.devicePixelRatio());
+        const QRgb rgb = colour.rgb();
+        for (int y = 0; y < lightShape_.height(); ++y) {
+            const auto* shape = reinterpret_cast<const QRgb*>(lightShape_.constScanLine(y));
+            auto* layer = reinterpret_cast<QRgb*>(lightLayer_.scanLine(y));
+            for (int x = 0; x < lightShape_.width(); ++x) {
+                layer[x] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qAlpha(shape[x])));
+            }
+        }
+        painter.drawImage(area.topLeft(), lightLayer_);
     } else {
         const qreal radius = std::min(area.width(), area.height()) / 4.0;
         painter.setPen(Qt::NoPen);

@@ -44,6 +44,7 @@ class CustomLook : public ui::qt::ControlPainter {
     // A light's shape (its image's alpha) as last drawn, for the size and image it was drawn for: the
     // colour changes at every lighting frame, the shape does not.
     QImage lightShape_;
+    QImage lightLayer_;  // the shape in the colour of the frame drawn last
     std::string lightShapeImage_;
     int lightShapeDpi_ = 0;
     bool lightShaped_ = false;
