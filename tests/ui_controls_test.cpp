@@ -231,6 +231,73 @@ TEST_F(UiControls, PaletteNotifiesUserPicksOnly) {
     attached->PickColor(0xFF405060);
     EXPECT_EQ(Notes(), (Strings{"colorchanged:deng_Color_Pallet"}));
     EXPECT_EQ(attached->GetSelectColor(), 0xFF405060u);
+
+    // A drag reports while it moves and once, on release; keys pick at once.
+    attached->SetFixedWidth(360);  // a hue a pixel
+    attached->SetFixedHeight(120);
+    attached->SetSelectColor(0xFFFF0000);
+    const ui::Rect field = attached->FieldRect();
+    const ui::Rect bar = attached->BarRect();
+    ASSERT_EQ(field.w, 360);
+    ASSERT_EQ(field.h + bar.h + ui::ColorPalette::kGap, 120);  // the bar's default 12 px under the field
+    ASSERT_EQ(bar.Bottom(), attached->GetPos().Bottom());
+    const auto send = [&](ui::EventType type, ui::Point at) {
+        ui::UiEvent e{type, at};
+        attached->DoEvent(e);
+    };
+    send(ui::EventType::ButtonDown, {field.x + 120, field.y});
+    send(ui::EventType::MouseMove, {field.x + 240, field.Bottom() - 1});
+    EXPECT_EQ(attached->GetSelectColor(), 0xFFFFFFFFu) << "no saturation at the bottom of the field";
+    send(ui::EventType::MouseMove, {field.x + 240, field.y});
+    send(ui::EventType::ButtonUp, {field.x + 240, field.y});
+    EXPECT_EQ(Notes(), (Strings{"setfocus:deng_Color_Pallet", "movecolorchanged:deng_Color_Pallet",
+                                "movecolorchanged:deng_Color_Pallet", "movecolorchanged:deng_Color_Pallet",
+                                "colorchanged:deng_Color_Pallet"}));
+    EXPECT_EQ(attached->GetHsv(), (ui::Hsv{240, 255, 255}));
+    send(ui::EventType::ButtonDown, {bar.x, bar.y});
+    send(ui::EventType::ButtonUp, {bar.x, bar.y});
+    EXPECT_EQ(attached->GetSelectColor(), 0xFF000000u);
+    EXPECT_EQ(attached->GetHsv(), (ui::Hsv{240, 255, 0})) << "black keeps the hue and saturation it had";
+    Notes();
+    struct Key {
+        int key;
+        uint32_t modifiers;
+        ui::Hsv after;
+    };
+    for (const Key& k :
+         {Key{ui::kKeyHome, 0, {240, 255, 255}}, Key{ui::kKeyRight, 0, {245, 255, 255}},
+          Key{ui::kKeyLeft, ui::kModShift, {244, 255, 255}}, Key{ui::kKeyDown, 0, {244, 247, 255}},
+          Key{ui::kKeyUp, 0, {244, 255, 255}}, Key{ui::kKeyUp, 0, {244, 255, 255}},
+          Key{ui::kKeyPageDown, 0, {244, 255, 239}}, Key{ui::kKeyEnd, 0, {244, 255, 0}}}) {
+        ui::UiEvent e{ui::EventType::KeyDown};
+        e.key = k.key;
+        e.modifiers = k.modifiers;
+        attached->DoEvent(e);
+        EXPECT_EQ(attached->GetHsv(), k.after) << k.key;
+    }
+    EXPECT_EQ(Notes().size(), 7u) << "one pick a key, none where nothing changes";
+}
+
+TEST(UiColors, HsvAndRgbTextRoundTrip) {
+    struct Case {
+        uint32_t argb;
+        ui::Hsv hsv;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{0xFFFF0000, {0, 255, 255}, "#FF0000"}, Case{0xFF00FF00, {120, 255, 255}, "#00FF00"},
+          Case{0xFF0080FF, {210, 255, 255}, "#0080FF"}, Case{0xFF808080, {0, 0, 128}, "#808080"},
+          Case{0xFF000000, {0, 0, 0}, "#000000"}}) {
+        EXPECT_EQ(ui::ToHsv(c.argb), c.hsv) << c.text;
+        EXPECT_EQ(ui::FromHsv(c.hsv), c.argb) << c.text;
+        EXPECT_EQ(ui::RgbText(c.argb), c.text);
+        EXPECT_EQ(ui::ParseRgbText(c.text), c.argb);
+    }
+    for (const char* bad : {"", "#", "#12345", "#1234567", "0x123456", "#12 456", "12345g", "##123456"}) {
+        EXPECT_EQ(ui::ParseRgbText(bad), std::nullopt) << bad;
+    }
+    EXPECT_EQ(ui::ParseRgbText("  #a0B1c2\n"), 0xFFA0B1C2u);
+    EXPECT_EQ(ui::ParseRgbText(" a0B1c2\t"), 0xFFA0B1C2u);
 }
 
 TEST(UiNames, PrefixAndIndex) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/Keys.h"
+
 namespace ui {
 
 int Progress::Clamp(int value) const {
@@ -135,6 +137,29 @@ void Slider::DoEvent(UiEvent& event) {
             return;
         case EventType::KillFocus:
             EndDrag();  // a drag cut short by a focus change still reports where it ended
+            break;
+        case EventType::KeyDown:
+            if (usable && !dragging_) {
+                const int v = GetValue();
+                switch (event.key) {
+                    case kKeyLeft:
+                    case kKeyDown:
+                        SetValueAsUser(v - step_);
+                        return;
+                    case kKeyRight:
+                    case kKeyUp:
+                        SetValueAsUser(v + step_);
+                        return;
+                    case kKeyHome:
+                        SetValueAsUser(GetMinValue());
+                        return;
+                    case kKeyEnd:
+                        SetValueAsUser(GetMaxValue());
+                        return;
+                    default:
+                        break;
+                }
+            }
             break;
         default:
             break;

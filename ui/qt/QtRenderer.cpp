@@ -19,9 +19,11 @@
 #include <string_view>
 
 #include "ui/Button.h"
+#include "ui/ColorPalette.h"
 #include "ui/Container.h"
 #include "ui/Edit.h"
 #include "ui/ImageDescription.h"
+#include "ui/Keys.h"
 #include "ui/Label.h"
 #include "ui/List.h"
 #include "ui/PaintManager.h"
@@ -32,6 +34,7 @@
 #include "ui/qt/ControlPainter.h"
 #include "ui/qt/LookPainter.h"
 #include "ui/qt/PaintTools.h"
+#include "ui/qt/PalettePainter.h"
 #include "ui/qt/SvgPicture.h"
 #include "ui/qt/TextEditors.h"
 
@@ -73,6 +76,32 @@ int AlignFlags(const std::string& align, bool multiLine) {
     return flags;
 }
 
+constexpr int kPaletteThumb = 14;  // the palette's markers, 96 dpi
+
+// The keys without a character that the model's controls take.
+int NamedKey(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Left:
+            return kKeyLeft;
+        case Qt::Key_Right:
+            return kKeyRight;
+        case Qt::Key_Up:
+            return kKeyUp;
+        case Qt::Key_Down:
+            return kKeyDown;
+        case Qt::Key_PageUp:
+            return kKeyPageUp;
+        case Qt::Key_PageDown:
+            return kKeyPageDown;
+        case Qt::Key_Home:
+            return kKeyHome;
+        case Qt::Key_End:
+            return kKeyEnd;
+        default:
+            return 0;
+    }
+}
+
 // What a control is of the kinds the paint tells apart, looked up once: an animated picture is painted
 // many times a second.
 struct Roles {
@@ -83,6 +112,7 @@ struct Roles {
           slider(dynamic_cast<const Slider*>(c)),
           label(dynamic_cast<const Label*>(c)),
           combo(dynamic_cast<const Combo*>(c)),
+          palette(dynamic_cast<const ColorPalette*>(c)),
           edit(dynamic_cast<const Edit*>(c) != nullptr) {}
     const Button* button;
     const Option* option;
@@ -90,6 +120,7 @@ struct Roles {
     const Slider* slider;
     const Label* label;
     const Combo* combo;
+    const ColorPalette* palette;
     bool edit;
 };
 
@@ -275,6 +306,9 @@ class ControlWidget : public QWidget {
         box.PaintFill();
         box_ = &box;  // the images keep inside the rounded corners, clipped at the first one drawn
         DrawImage(painter, area, "bkimage");
+        if (roles_.palette != nullptr) {
+            PaintPalette(painter, *roles_.palette);
+        }
         const char* stateSlot = StateImageSlot(c, roles_);
         if (stateSlot == nullptr || !DrawImage(painter, area, stateSlot)) {
             DrawImage(painter, area, "normalimage");
@@ -335,6 +369,17 @@ class ControlWidget : public QWidget {
                                                           : nullptr;
         if (state == nullptr || !DrawImage(painter, place, state)) {
             DrawImage(painter, place, "thumbimage");
+        }
+    }
+
+    void PaintPalette(QPainter& painter, const ColorPalette& palette) {
+        ClipImages();
+        const QPoint origin(palette.GetPos().x, palette.GetPos().y);
+        palette_.Paint(painter, palette, origin);
+        const PaintManager* manager = palette.GetManager();
+        const int side = manager != nullptr ? manager->Scale(kPaletteThumb) : kPaletteThumb;
+        for (const QRect& thumb : PalettePainter::Thumbs(palette, origin, side)) {
+            DrawImage(painter, thumb, "thumbimage");
         }
     }
 
@@ -413,6 +458,7 @@ class ControlWidget : public QWidget {
     Snapshot& snapshot_;
     const Roles roles_;
     std::unique_ptr<ControlPainter> custom_;  // the program's own controls draw more; none for the toolkit's
+    PalettePainter palette_;
     LookPainter* box_ = nullptr;  // while its images are drawn, until the first one clips to the box
     QImage base_;                 // a picture's snapshot; none while it draws the usual way
     bool snapshotQueued_ = false;
@@ -477,6 +523,8 @@ class HostWidget : public QWidget {
             code = kKeyReturn;
         } else if (key == Qt::Key_Escape) {
             code = kKeyEscape;
+        } else if (const int named = NamedKey(key); named != 0) {
+            code = named;
         } else if (key >= 0x20 && key < 0x7f) {
             code = key;  // Qt's codes of letters, digits and space are their upper-case characters
         }
