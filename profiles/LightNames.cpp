@@ -17,8 +17,10 @@ const Json::Value& ModelArray(const Json::Value& file, const char* key, int mode
 
 }  // namespace
 
-void LoadLightNames(const std::string& defaultLightPath, const std::string& lightConfigPath, int modelIndex,
-                    LightNameLists& lists) {
+std::vector<std::string> LoadLightNames(const std::string& defaultLightPath,
+                                        const std::string& lightConfigPath, int modelIndex,
+                                        LightNameLists& lists) {
+    std::vector<std::string> skipped;
     const CJsonFile file;
     const Json::Value defaults = file.ReadJsonFile(defaultLightPath);
     if (const Json::Value& modes = ModelArray(defaults, "DefaultLightName", modelIndex); modes.isArray()) {
@@ -28,6 +30,8 @@ void LoadLightNames(const std::string& defaultLightPath, const std::string& ligh
             lists.modeNames.push_back(TextOf(mode, "LightName"));
             lists.modeVisible.push_back(BoolOf(mode, "visible"));
         }
+    } else {
+        skipped.push_back(defaultLightPath);
     }
     if (const Json::Value& zones = ModelArray(defaults, "AreaLightName", modelIndex); zones.isArray()) {
         lists.zoneNames.clear();
@@ -41,7 +45,10 @@ void LoadLightNames(const std::string& defaultLightPath, const std::string& ligh
         for (const Json::Value& effect : custom) {
             lists.customNames.push_back(TextOf(effect, "LightName"));
         }
+    } else {
+        skipped.push_back(lightConfigPath);
     }
+    return skipped;
 }
 
 }  // namespace profiles

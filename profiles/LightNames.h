@@ -16,8 +16,9 @@ struct LightNameLists {
 };
 
 // Each list is replaced only when its file reads and holds an array at the model index; otherwise it
-// keeps what it had.
-void LoadLightNames(const std::string& defaultLightPath, const std::string& lightConfigPath, int modelIndex,
-                    LightNameLists& lists);
+// keeps what it had, and the file is among those returned.
+std::vector<std::string> LoadLightNames(const std::string& defaultLightPath,
+                                        const std::string& lightConfigPath, int modelIndex,
+                                        LightNameLists& lists);
 
 }  // namespace profiles

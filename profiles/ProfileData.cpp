@@ -143,16 +143,30 @@ LightInfo CBasicProfiledata::GetLightInfo() {
     return r;
 }
 
+uint32_t LightWordA(const LightInfo& info) {
+    return info.selectItem | info.light << 8 | info.speed << 16 | static_cast<uint32_t>(info.fx) << 24;
+}
+
+uint32_t LightWordB(const LightInfo& info) {
+    return info.multiColor | info.red << 8 | info.green << 16 | static_cast<uint32_t>(info.blue) << 24;
+}
+
+LightInfo LightInfoOf(uint32_t wordA, uint32_t wordB) {
+    LightInfo info;
+    info.selectItem = static_cast<uint8_t>(wordA);
+    info.light = static_cast<uint8_t>(wordA >> 8);
+    info.speed = static_cast<uint8_t>(wordA >> 16);
+    info.fx = static_cast<uint8_t>(wordA >> 24);
+    info.multiColor = static_cast<uint8_t>(wordB);
+    info.red = static_cast<uint8_t>(wordB >> 8);
+    info.green = static_cast<uint8_t>(wordB >> 16);
+    info.blue = static_cast<uint8_t>(wordB >> 24);
+    return info;
+}
+
 void CBasicProfiledata::SetLightInfo(uint32_t wordA, uint32_t wordB, const std::array<uint8_t, 3>& extra) {
+    m_currentLightInfo = LightInfoOf(wordA, wordB);
     LightInfo& r = m_currentLightInfo;
-    r.selectItem = static_cast<uint8_t>(wordA);
-    r.light = static_cast<uint8_t>(wordA >> 8);
-    r.speed = static_cast<uint8_t>(wordA >> 16);
-    r.fx = static_cast<uint8_t>(wordA >> 24);
-    r.multiColor = static_cast<uint8_t>(wordB);
-    r.red = static_cast<uint8_t>(wordB >> 8);
-    r.green = static_cast<uint8_t>(wordB >> 16);
-    r.blue = static_cast<uint8_t>(wordB >> 24);
     r.extra = extra;
     Json::Value o(Json::objectValue);
     o["SelectItem"] = r.selectItem;
@@ -196,7 +210,8 @@ std::vector<LedEffect> CBasicProfiledata::GetLightEffects() {
     const int item = static_cast<int>(m_currentLightInfo.selectItem) - m_customLightBase;
     if (!m_lightConfig.isNull() && item >= 0) {
         const Json::Value& entry =
-            Element(Element(Member(m_lightConfig, "LightInfo"), static_cast<size_t>(m_modelIndex)),
+            Element(Element(Member(m_lightConfig, "LightInfo"),
+                            static_cast<size_t>(m_lightConfigModel >= 0 ? m_lightConfigModel : m_modelIndex)),
                     static_cast<size_t>(item));
         const std::string guid = profiles::TextOf(entry, "Guid");
         // The identifier names a file in the folder of the light configuration, and nothing outside it.
@@ -217,6 +232,11 @@ std::vector<LedEffect> CBasicProfiledata::GetLightEffects() {
     }
     m_lightEffects = effects;
     return effects;
+}
+
+void CBasicProfiledata::SetCustomLightIndexing(int configModel, int base) {
+    m_lightConfigModel = configModel;
+    m_customLightBase = base;
 }
 
 std::vector<KeyAssignment> CBasicProfiledata::GetKeyList() {

@@ -28,6 +28,12 @@ struct LightInfo {
     bool operator==(const LightInfo&) const = default;
 };
 
+// The light record as callers hand it over: word A = select item | light << 8 | speed << 16 | fx << 24,
+// word B = multi-colour | red << 8 | green << 16 | blue << 24.
+uint32_t LightWordA(const LightInfo& info);
+uint32_t LightWordB(const LightInfo& info);
+LightInfo LightInfoOf(uint32_t wordA, uint32_t wordB);
+
 struct LightListEntry {
     uint8_t mode = 0;
     uint8_t brightness = 0;
@@ -126,6 +132,10 @@ class CBasicProfiledata {
     std::vector<LightListEntry> GetLightList();
     // The steps of the selected custom light; its light file is looked up beside the light configuration.
     std::vector<LedEffect> GetLightEffects();
+    // Which entry of the light configuration a selected light item plays: item - base in the
+    // configuration's list of `configModel` (the list its names are shown from), instead of item in the
+    // list of the profile's own model index.
+    void SetCustomLightIndexing(int configModel, int base);
     std::vector<KeyAssignment> GetKeyList();
     void SetKeyList(const std::vector<KeyAssignment>& list);
 
@@ -133,6 +143,7 @@ class CBasicProfiledata {
     std::string m_profilePath;
     std::string m_defaultProfilePath;
     int32_t m_customLightBase = 0;
+    int32_t m_lightConfigModel = -1;  // -1: the profile's model index
     LightInfo m_currentLightInfo;
     LightInfo m_fallbackLightInfo;
     std::vector<LightListEntry> m_lightList;

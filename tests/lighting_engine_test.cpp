@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "device/lighting/DeviceLighting.h"
+#include "device/lighting/LightClock.h"
 #include "device/lighting/LightEngine.h"
 #include "device/lighting/LightTables.h"
+#include "device/lighting/LightingRunner.h"
 #include "device/lighting/ZoneOverlay.h"
 
 namespace {
@@ -338,6 +341,44 @@ TEST(CustomEffectList, PlaysEachStepForItsTime) {
         dark.ComputeFrame(10);
         EXPECT_EQ(dark.Value(0), LightValue{});
     }
+}
+
+// A breathing step of a custom list breathes at its own speed on the lighting thread's passes: over two
+// cycles of 128 frames its brightness turns from rising to falling and back no more than four times,
+// and the peaks lie one cycle apart. Computed at every pass it would breathe 36 times as fast, faster
+// than the picture shows frames.
+TEST(CustomEffectList, BreathingStepRisesAndFallsOverItsWholeCycle) {
+    MouseLighting mouse;
+    CustomEffect breathing;
+    breathing.setting = {4, 4, 2, 1, 0, 0x00, 0x80, 0xFF};
+    breathing.timeMs = 3600000;
+    mouse.ApplyLightSettings(Setting(12), std::vector<CustomEffect>{breathing}, {});
+    ManualLightClock clock(5000);
+    LightingRunner runner(mouse, clock);
+    runner.Start();
+    const uint64_t cycleMs = 128ull * FrameInterval(2) * kTickMs;
+    std::vector<uint8_t> seen;
+    for (uint64_t t = 0; t < 2 * cycleMs; ++t) {
+        clock.AdvanceMs(1);
+        runner.RunDue();
+        seen.push_back(mouse.Value(0).brightness);
+    }
+    int turns = 0;
+    int direction = 0;
+    for (size_t i = 1; i < seen.size(); ++i) {
+        const int d = seen[i] > seen[i - 1] ? 1 : seen[i] < seen[i - 1] ? -1 : 0;
+        if (d != 0 && direction != 0 && d != direction) {
+            ++turns;
+        }
+        direction = d != 0 ? d : direction;
+    }
+    EXPECT_LE(turns, 4);
+    const uint8_t peak = *std::max_element(seen.begin(), seen.end());
+    EXPECT_EQ(peak, 255 * 255 / 256);
+    const auto first = std::find(seen.begin(), seen.end(), peak) - seen.begin();
+    ASSERT_LT(static_cast<uint64_t>(first), cycleMs);
+    EXPECT_EQ(seen[static_cast<size_t>(first) + cycleMs], peak);
+    EXPECT_LT(seen[static_cast<size_t>(first) + cycleMs - 1], peak);
 }
 
 class ZoneTest : public ::testing::Test {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "device/lighting/LightClock.h"
+#include "device/lighting/LightTables.h"
 #include "device/lighting/ZoneOverlay.h"
 
 namespace lighting {
@@ -113,9 +115,17 @@ void DeviceLighting::CustomFrame(uint64_t nowMs) {
         engine_.Off();
         return;
     }
+    // The list moves on at every pass, but each step's effect runs at its own speed, as the mode does
+    // outside a list: a breathing step computed at every pass would sweep its curve several times
+    // between two pictures and flicker.
+    const uint8_t speed = std::min<uint8_t>(step->setting.speed, kFrameIntervalTable.size() - 1);
+    const uint64_t interval = uint64_t{FrameInterval(speed)} * kTickMs;
     if (changed) {
         ModeStarted(step->setting);
+    } else if (nowMs - customFrameMs_ < interval) {
+        return;
     }
+    customFrameMs_ = nowMs;
     ModeFrame(step->setting, nowMs);
 }
 

@@ -80,6 +80,7 @@ class DeviceLighting : public ILightEffects {
     LightSetting setting_;
     LightEngine engine_;
     CustomEffectList custom_;
+    uint64_t customFrameMs_ = 0;  // the last frame of the playing custom step
     std::array<ZoneSetting, kMaxLights> zones_{};
     size_t zoneCount_ = 0;
 };
