@@ -47,6 +47,7 @@ const DeviceRoutes::Route DeviceRoutes::kClickRoutes[] = {
     {"device_profile_edit_save_btn", Match::NoCase, &DeviceRoutes::RenameProfile},
     {"profile_fun_spread_btn", Match::Exact, &DeviceRoutes::ToggleProfileMenu},
     {"key_", Match::Numbered, &DeviceRoutes::SelectKey},
+    {"color_option_", Match::Numbered, &DeviceRoutes::PresetColorPicked},
 };
 
 const DeviceRoutes::Route DeviceRoutes::kSelectRoutes[] = {
@@ -62,6 +63,9 @@ const DeviceRoutes::Route DeviceRoutes::kSelectRoutes[] = {
     {"6533_voice_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
     {"magic_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
     {"Virtual7.1_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
+    {"deng_FXL_check", Match::NoCase, &DeviceRoutes::LightOptionChanged},
+    {"deng_FXR_check", Match::NoCase, &DeviceRoutes::LightOptionChanged},
+    {"deng_7color_check", Match::NoCase, &DeviceRoutes::LightChanged},
 };
 
 const DeviceRoutes::Route DeviceRoutes::kValueRoutes[] = {
@@ -69,18 +73,44 @@ const DeviceRoutes::Route DeviceRoutes::kValueRoutes[] = {
     {"pointer_speed_slider", Match::NoCase, &DeviceRoutes::PointerSettings},
     {"scroll_speed_slider", Match::NoCase, &DeviceRoutes::PointerSettings},
     {"double_click_slider", Match::NoCase, &DeviceRoutes::PointerSettings},
+    {"deng_light_slider", Match::NoCase, &DeviceRoutes::LightChanged},
+    {"deng_speed_slider", Match::NoCase, &DeviceRoutes::LightChanged},
 };
 
 const DeviceRoutes::Route DeviceRoutes::kMoveRoutes[] = {
     {"DPI_slider_", Match::Numbered, &DeviceRoutes::StageSliderMoving},
+    {"deng_light_slider", Match::NoCase, &DeviceRoutes::LightSliderMoving},
+    {"deng_speed_slider", Match::NoCase, &DeviceRoutes::LightSliderMoving},
 };
 
 const DeviceRoutes::Route DeviceRoutes::kItemSelectRoutes[] = {
     {"device_profile_combo", Match::NoCase, &DeviceRoutes::StartProfileSwitch},
+    {"light_combo_modeSelect", Match::NoCase, &DeviceRoutes::LightModePicked},
+    {"light_combo_custommodeSelect", Match::NoCase, &DeviceRoutes::CustomLightPicked},
 };
 
 const DeviceRoutes::Route DeviceRoutes::kKillFocusRoutes[] = {
     {"DPI_edit_", Match::Numbered, &DeviceRoutes::StageTyped},
+    {"deng_edit_R", Match::NoCase, &DeviceRoutes::ColorComponentTyped},
+    {"deng_edit_G", Match::NoCase, &DeviceRoutes::ColorComponentTyped},
+    {"deng_edit_B", Match::NoCase, &DeviceRoutes::ColorComponentTyped},
+    {"deng_edit_hex", Match::NoCase, &DeviceRoutes::HexColorTyped},
+};
+
+// Return in an entry confirms it as leaving it does.
+const DeviceRoutes::Route DeviceRoutes::kReturnRoutes[] = {
+    {"deng_edit_R", Match::NoCase, &DeviceRoutes::ColorComponentTyped},
+    {"deng_edit_G", Match::NoCase, &DeviceRoutes::ColorComponentTyped},
+    {"deng_edit_B", Match::NoCase, &DeviceRoutes::ColorComponentTyped},
+    {"deng_edit_hex", Match::NoCase, &DeviceRoutes::HexColorTyped},
+};
+
+const DeviceRoutes::Route DeviceRoutes::kColorRoutes[] = {
+    {"deng_Color_Pallet", Match::NoCase, &DeviceRoutes::PaletteColorPicked},
+};
+
+const DeviceRoutes::Route DeviceRoutes::kMoveColorRoutes[] = {
+    {"deng_Color_Pallet", Match::NoCase, &DeviceRoutes::PaletteColorMoving},
 };
 
 std::span<const DeviceRoutes::Route> DeviceRoutes::RoutesFor(std::string_view type) {
@@ -101,6 +131,15 @@ std::span<const DeviceRoutes::Route> DeviceRoutes::RoutesFor(std::string_view ty
     }
     if (type == "killfocus") {
         return kKillFocusRoutes;
+    }
+    if (type == "return") {
+        return kReturnRoutes;
+    }
+    if (type == "colorchanged") {
+        return kColorRoutes;
+    }
+    if (type == "movecolorchanged") {
+        return kMoveColorRoutes;
     }
     return {};
 }

@@ -94,6 +94,20 @@ class DeviceRoutes {
     static void StageSliderMoving(Context& c);
     static void StageSliderReleased(Context& c);
     static void StageTyped(Context& c);
+    // The lighting panel (LightRoutes.cpp).
+    static void LightModePicked(Context& c);
+    static void CustomLightPicked(Context& c);
+    static void LightOptionChanged(Context& c);
+    static void LightSliderMoving(Context& c);
+    static void LightChanged(Context& c);
+    static void PresetColorPicked(Context& c);
+    static void PaletteColorMoving(Context& c);
+    static void PaletteColorPicked(Context& c);
+    static void ColorComponentTyped(Context& c);
+    static void HexColorTyped(Context& c);
+    // What the lighting panel shows goes to the picture, and with `keep` to the profile and the mouse;
+    // a write the mouse did not take is reported.
+    void ApplyLight(Context& c, bool keep);
 
     static CHalvenorMouseDevice* Mouse(Context& c);
     void DownloadSettings(CHalvenorUSBDevice& device);
@@ -109,6 +123,9 @@ class DeviceRoutes {
     static const Route kMoveRoutes[];
     static const Route kItemSelectRoutes[];
     static const Route kKillFocusRoutes[];
+    static const Route kReturnRoutes[];
+    static const Route kColorRoutes[];
+    static const Route kMoveColorRoutes[];
 
     IRouteHost& host_;
 };

@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "device/lighting/DeviceLighting.h"
+#include "devices/LightPanelData.h"
 #include "devices/MouseStageControls.h"
 #include "macro/MacroImage.h"
 #include "macro/MacroStore.h"
 #include "panels/DeviceProfileUI.h"
+#include "panels/LightLayout.h"
 #include "platform/Diagnostics.h"
 #include "profiles/JsonFile.h"
 #include "profiles/JsonRead.h"
@@ -31,6 +33,7 @@ CHalvenorMouseDevice::CHalvenorMouseDevice(std::shared_ptr<IHidBus> bus)
     : CHalvenorUSBDevice(std::move(bus)) {
     SetLighting(std::make_unique<lighting::MouseLighting>());
     profile_.SetModelIndex(0);
+    SetModelIndex(GetModelIndex());
 }
 
 CHalvenorMouseDevice::~CHalvenorMouseDevice() {
@@ -40,6 +43,9 @@ CHalvenorMouseDevice::~CHalvenorMouseDevice() {
 void CHalvenorMouseDevice::SetModelIndex(int index) {
     CHalvenorUSBDevice::SetModelIndex(index);
     profile_.SetModelIndex(0);
+    // Custom mode m is entry m - 12 of the list the panel names them from, the device's own model's.
+    const panels::LightKindLayout* layout = panels::FindLightKindLayout(static_cast<int>(DeviceKind::Mouse));
+    profile_.SetCustomLightIndexing(index, layout != nullptr ? layout->firstCustomMode : 0);
 }
 
 // ---- steps
@@ -144,24 +150,28 @@ void CHalvenorMouseDevice::ReloadFromDevice() {
     }
     activeProfile_ = active;
     mirror_ = record;
-    lighting::LightSetting s;
-    s.mode = record[mouse::kRecLightMode];
-    s.brightness = record[mouse::kRecBrightness];
+    LightInfo light;
+    light.selectItem = record[mouse::kRecLightMode];
+    light.light = record[mouse::kRecBrightness];
     // A wireless mouse was sent the speed level itself (see SettingsWrite), so it holds it that way.
-    s.speed = c.LongTimeout() ? record[mouse::kRecSpeed] : static_cast<uint8_t>(4 - record[mouse::kRecSpeed]);
-    s.direction = record[mouse::kRecFx];
-    s.multiColour = record[mouse::kRecMultiColour];
-    s.red = record[mouse::kRecColour];
-    s.green = record[mouse::kRecColour + 1];
-    s.blue = record[mouse::kRecColour + 2];
+    const uint8_t speed = std::min(record[mouse::kRecSpeed], devices::kMaxLightLevel);
+    light.speed = c.LongTimeout() ? speed : static_cast<uint8_t>(devices::kMaxLightLevel - speed);
+    light.fx = record[mouse::kRecFx];
+    light.multiColor = record[mouse::kRecMultiColour];
+    light.red = record[mouse::kRecColour];
+    light.green = record[mouse::kRecColour + 1];
+    light.blue = record[mouse::kRecColour + 2];
+    // Bytes out of range are taken as the nearest the mouse has, so the next write sends those.
+    light = devices::ClampLightInfo(light, static_cast<int>(DeviceKind::Mouse), 0);
+    const lighting::LightSetting s{light.selectItem, light.light, light.speed, light.fx,
+                                   light.multiColor, light.red,   light.green, light.blue};
     lightSetting_ = s;
     Lighting()->SetLightSetting(s);
     WakeLightingThread();
     activeStage_ = record[mouse::kRecActiveStage];
     profile_.SetActiveDpiStage(activeStage_);
-    const uint32_t wordA =
-        s.mode | s.brightness << 8 | s.speed << 16 | static_cast<uint32_t>(s.direction) << 24;
-    const uint32_t wordB = s.multiColour | s.red << 8 | s.green << 16 | static_cast<uint32_t>(s.blue) << 24;
+    const uint32_t wordA = LightWordA(light);
+    const uint32_t wordB = LightWordB(light);
     SetLightColourRecord(wordA, wordB, static_cast<uint32_t>(s.red | s.green << 8 | s.blue << 16));
     profile_.SetLightInfo(wordA, wordB, {});
     SaveProfile();
@@ -226,19 +236,22 @@ void CHalvenorMouseDevice::RefreshPanels() {
     MouseStageControls controls(*this);
     controls.ShowStages(stages_, activeStage_);
     controls.ShowPointer(system_);
-    RebuildKeyInfo();
+    const profiles::LightNameLists names = ReadLightNames();
+    ShowLightPanel(names);
+    RebuildKeyInfo(names);
 }
 
 void CHalvenorMouseDevice::RebuildKeyInfo() {
+    RebuildKeyInfo(ReadLightNames());
+}
+
+void CHalvenorMouseDevice::RebuildKeyInfo(const profiles::LightNameLists& names) {
     std::vector<std::string> macroNames;
     for (const macro::MacroEntry& entry : macro::MacroStore(UserFolder()).ReadList()) {
         macroNames.push_back(entry.name);
     }
     const auto translate = [this](std::string_view id) { return Translate(id); };
     keyInfo_.Update(*this, keys_, macroNames, translate);
-    profiles::LightNameLists names;
-    profiles::LoadLightNames(DefaultDataFolder() + "default_light.json", LightConfigPath(), GetModelIndex(),
-                             names);
     keyInfo_.UpdateLogo(*this, profile_.GetLightInfo().selectItem, names.modeNames, names.customNames,
                         translate);
 }
@@ -362,21 +375,28 @@ mouse::SettingsSource CHalvenorMouseDevice::Source() {
 
 int CHalvenorMouseDevice::DownloadSettings(int profile, int activeProfile, int, int, int) {
     CDeviceProtocol& c = Command();
+    settingsWritten_ = false;
     if (profile < 0 || profile > 0xFF || !c.IsOpen()) {
         return 0;
     }
     const auto record = mouse::BuildSettingsRecord(Source(), static_cast<uint8_t>(activeProfile));
     const auto bytes = mouse::SettingsWrite(record, c.LongTimeout());
-    if (!Ready() || !Answered(c.Begin())) {
+    // The sequence goes on past a refusal, but the caller learns of it.
+    bool taken = true;
+    const auto step = [&](int result) {
+        taken = taken && result == CDeviceProtocol::kOk;
+        return Answered(result);
+    };
+    if (!Ready() || !step(c.Begin())) {
         return 0;
     }
-    if (!Ready() ||
-        !Answered(c.WriteMemory(bytes, mouse::kSettingsStride * static_cast<uint32_t>(profile)))) {
+    if (!Ready() || !step(c.WriteMemory(bytes, mouse::kSettingsStride * static_cast<uint32_t>(profile)))) {
         return 0;
     }
-    if (!Ready() || !Answered(c.End())) {
+    if (!Ready() || !step(c.End())) {
         return 0;
     }
+    settingsWritten_ = taken;
     return 1;
 }
 
@@ -489,6 +509,7 @@ void CHalvenorMouseDevice::SetFunctionPage(int type) {
 
 void CHalvenorMouseDevice::BuildPanels() {
     BindDevicePicture();
+    FillLightPanel();
     auto* panel = dynamic_cast<CDeviceProfileUI*>(FindControlByClass("DeviceProfile"));
     if (panel == nullptr) {
         return;

@@ -8,6 +8,7 @@
 #include "devices/MouseKeyInfo.h"
 #include "devices/MouseRecords.h"
 #include "devices/USBDevice.h"
+#include "profiles/LightNames.h"
 #include "profiles/ProfileData.h"
 
 // What the window decides for the mouse when its firmware is too old to be configured.
@@ -95,6 +96,10 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     };
     // Picking a profile: the whole profile becomes current and goes to the device.
     ProfileDownloads ApplyProfile(const std::string& profileId);
+    // What the lighting panel shows becomes the light setting: on the picture within a frame, and with
+    // `keep` also in the profile and on the mouse. False when the mouse did not take the settings record
+    // (refused, or no answer).
+    bool ApplyLightPanel(bool keep);
 
     // ---- state, for the window and the tests
     const std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize>& DeviceInfo() const { return deviceInfo_; }
@@ -107,6 +112,8 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     CMouseProfile& Profile() { return profile_; }
     const MouseKeyInfo& KeyInfo() const { return keyInfo_; }
     int LowestResolution() const;
+    // Whether the mouse took every command of the last settings download.
+    bool SettingsWritten() const { return settingsWritten_; }
 
   private:
     // A step of a sequence: false ends it (no answer, or a failed link check before it).
@@ -120,6 +127,11 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     mouse::SettingsSource Source();
     bool ApplyChange();
     size_t SlotCount() const { return deviceInfo_[mouse::kInfoSlotCount]; }
+    // The lighting panel: its modes once, and what the profile holds whenever a profile is shown.
+    void FillLightPanel();
+    void ShowLightPanel(const profiles::LightNameLists& names);
+    profiles::LightNameLists ReadLightNames() const;
+    void RebuildKeyInfo(const profiles::LightNameLists& names);
 
     CMouseProfile profile_;
     IFirmwareUpdateHost* firmwareHost_ = nullptr;
@@ -131,4 +143,6 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     int activeStage_ = 0;
     std::array<int32_t, 3> system_{};
     MouseKeyInfo keyInfo_;
+    size_t customLightCount_ = 0;
+    bool settingsWritten_ = false;
 };

@@ -263,13 +263,18 @@ void CHalvenorUSBDevice::LightingLoop(devices::WorkerThread& thread) {
         // in between are caught up at the next wake with the times they would have had. While the
         // frames of the last wake were not taken (the window hidden or minimised, the entry not
         // selected) the thread computes one frame at a wake and wakes only to keep within the backlog
-        // it may catch up on, until the entry takes a frame. New settings (a poke) show once the
-        // frames already computed have run.
+        // it may catch up on, until the entry takes a frame.
         framesUnwatched_ = true;
         const bool unwatched = shownSerial_.load() < firstAheadSerial_.load();
         framesUnwatched_ = unwatched;
+        // New settings: a frame of them at once, and the frames computed ahead under the old ones go.
+        const bool requested = frameRequested_.exchange(false);
+        if (requested) {
+            lighting_->ComputeFrame(now);
+            runner.Resync();
+        }
         const int count = unwatched ? 1 : kFramesAhead;
-        if (ComputeFrames(runner, clock, now, count, !published)) {
+        if (ComputeFrames(runner, clock, now, count, !published || requested)) {
             published = true;
             std::lock_guard lock(entryLock_);
             if (entry_ != nullptr) {

@@ -159,8 +159,12 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
     lighting::DeviceLighting* Lighting() const { return lighting_.get(); }
     // Stops a running lighting thread and starts a new one.
     void StartLightingThread();
-    // The lighting settings changed: the thread recomputes when it wakes next.
-    void WakeLightingThread() { lightThread_.Poke(); }
+    // The lighting settings changed: the thread computes a frame of them at once, not at the next
+    // frame of the old speed.
+    void WakeLightingThread() {
+        frameRequested_ = true;
+        lightThread_.Poke();
+    }
     // Asks the selector entry for one of its timers (any thread).
     void RequestEntryTimer(uintptr_t id, uint32_t elapseMs);
 
@@ -231,6 +235,7 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
     mutable std::atomic<uint64_t> shownSerial_{0};
     std::atomic<uint64_t> firstAheadSerial_{0};  // of the frames computed at the thread's last wake
     std::atomic<bool> framesUnwatched_{false};   // the lighting thread sleeps long; a look wakes it
+    std::atomic<bool> frameRequested_{false};    // new settings to show at once
 
     mutable std::mutex entryLock_;
     CDeviceOptionUI* entry_ = nullptr;

@@ -5,6 +5,7 @@
 #include "panels/Displays.h"
 #include "panels/ImageButtons.h"
 #include "panels/KeyButtons.h"
+#include "panels/LightControlUI.h"
 #include "panels/ListItems.h"
 #include "panels/MpDevicePowerUI.h"
 #include "panels/NativeWindow.h"
@@ -37,6 +38,7 @@ constexpr Entry kControls[] = {
     {"ChartView", &Make<CChartViewUI>},
     {"DeviceProfile", &Make<CDeviceProfileUI>},
     {"MpDevicePower", &Make<CMpDevicePowerUI>},
+    {"LightControl", &Make<CLightControlUI>},
 };
 
 }  // namespace

@@ -395,6 +395,7 @@ TEST_F(ShippedSkin, TheMousePageHoldsWhatTheMouseFinds) {
     }
     EXPECT_GT(rowWidth, 0);
     functions->SelectItem(0);  // the page of the list
+    keyFunctions->SelectItem(1);
     manager.UpdateLayout();
     EXPECT_LE(rowWidth, find("device_setkeyinfo_list")->GetPos().w);
 
