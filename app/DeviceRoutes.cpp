@@ -6,6 +6,7 @@
 #include "base/CaseBlind.h"
 #include "devices/MouseDevice.h"
 #include "panels/DeviceProfileUI.h"
+#include "panels/KeySetControlUI.h"
 #include "platform/Diagnostics.h"
 #include "profiles/JsonFile.h"
 #include "profiles/ProfileStore.h"
@@ -46,6 +47,10 @@ const DeviceRoutes::Route DeviceRoutes::kClickRoutes[] = {
     {"device_reset_btn", Match::NoCase, &DeviceRoutes::ResetProfile},
     {"device_profile_edit_save_btn", Match::NoCase, &DeviceRoutes::RenameProfile},
     {"profile_fun_spread_btn", Match::Exact, &DeviceRoutes::ToggleProfileMenu},
+    {"key_butt_keysave", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"key_butt_keydefalut", Match::NoCase, &DeviceRoutes::DefaultKey},
+    {"key_butt_keycancel", Match::NoCase, &DeviceRoutes::CancelKey},
+    {"key_butt_prosave", Match::NoCase, &DeviceRoutes::WriteKeys},
     {"key_", Match::Numbered, &DeviceRoutes::SelectKey},
     {"color_option_", Match::Numbered, &DeviceRoutes::PresetColorPicked},
 };
@@ -55,6 +60,7 @@ const DeviceRoutes::Route DeviceRoutes::kSelectRoutes[] = {
     {"polling_rate_option_", Match::Numbered, &DeviceRoutes::PollingRate},
     {"pointer_precision_check", Match::NoCase, &DeviceRoutes::PointerSettings},
     {"scrolls_page_check", Match::NoCase, &DeviceRoutes::PointerSettings},
+    {"key_ComBox_check_", Match::Numbered, &DeviceRoutes::ApplyKeyOption},
     {"deng_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
     {"key_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
     {"macro_Op_tab", Match::NoCase, &DeviceRoutes::SelectFunctionTab},
@@ -87,6 +93,19 @@ const DeviceRoutes::Route DeviceRoutes::kItemSelectRoutes[] = {
     {"device_profile_combo", Match::NoCase, &DeviceRoutes::StartProfileSwitch},
     {"light_combo_modeSelect", Match::NoCase, &DeviceRoutes::LightModePicked},
     {"light_combo_custommodeSelect", Match::NoCase, &DeviceRoutes::CustomLightPicked},
+    {"keyset_function_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_macro_over_combo", Match::NoCase, &DeviceRoutes::ApplyKeyRepeat},
+    {"keyset_mousekey_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_mouseswing_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_mousewheel_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_mousedpi_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_media_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_system_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_macro_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_gunkey_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_combokey_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
+    // the key list that stands in for capturing a pressed key
+    {"keyset_keyboard_key_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
 };
 
 const DeviceRoutes::Route DeviceRoutes::kKillFocusRoutes[] = {
@@ -95,6 +114,15 @@ const DeviceRoutes::Route DeviceRoutes::kKillFocusRoutes[] = {
     {"deng_edit_G", Match::NoCase, &DeviceRoutes::ColorComponentTyped},
     {"deng_edit_B", Match::NoCase, &DeviceRoutes::ColorComponentTyped},
     {"deng_edit_hex", Match::NoCase, &DeviceRoutes::HexColorTyped},
+    {"keyset_mouseswing_num_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_mouseswing_delay_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_mouseswing_speed_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_mousewheel_num_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_mousewheel_delay_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_mousewheel_speed_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_mousefire_interval_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_mousefire_num_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"keyset_macro_cycle_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
 };
 
 // Return in an entry confirms it as leaving it does.
@@ -399,6 +427,53 @@ void DeviceRoutes::StageTyped(Context& c) {
     if (CHalvenorMouseDevice* mouse = Mouse(c)) {
         mouse->ApplyTypedResolution(c.index, c.notification.sender->GetText());
     }
+}
+
+// ---- key assignment
+
+void DeviceRoutes::ApplyKey(Context& c) {
+    if (CHalvenorMouseDevice* mouse = Mouse(c); mouse != nullptr && mouse->ApplyKeyAssignment()) {
+        c.routes.host_.EnableControls(false, false);
+    }
+}
+
+void DeviceRoutes::ApplyKeyOption(Context& c) {
+    // The group also reports the option that lost its selection.
+    if (IsSelected(c.notification.sender)) {
+        ApplyKey(c);
+    }
+}
+
+void DeviceRoutes::ApplyKeyRepeat(Context& c) {
+    if (CHalvenorMouseDevice* mouse = Mouse(c)) {
+        if (CKeySetControlUI* panel = mouse->KeySetPanel()) {
+            panel->ShowRepeatCount();
+        }
+        ApplyKey(c);
+    }
+}
+
+void DeviceRoutes::DefaultKey(Context& c) {
+    if (CHalvenorMouseDevice* mouse = Mouse(c); mouse != nullptr && mouse->ShowDefaultKeyAssignment()) {
+        c.routes.host_.EnableControls(false, false);
+    }
+}
+
+void DeviceRoutes::CancelKey(Context& c) {
+    if (CHalvenorMouseDevice* mouse = Mouse(c); mouse != nullptr && mouse->CancelKeyAssignment()) {
+        c.routes.host_.EnableControls(false, true);
+    }
+}
+
+void DeviceRoutes::WriteKeys(Context& c) {
+    CHalvenorMouseDevice* mouse = Mouse(c);
+    if (mouse == nullptr) {
+        return;
+    }
+    const CHalvenorMouseDevice::KeyWrite result = mouse->WriteKeyAssignments();
+    // Any table the mouse did not take is said once; the keys stay marked as not written.
+    c.routes.ReportDownloads(result.macros, result.written ? 1 : CHalvenorUSBDevice::kKeyTableUnread);
+    c.routes.host_.EnableControls(false, true);
 }
 
 }  // namespace app

@@ -108,6 +108,12 @@ class DeviceRoutes {
     // What the lighting panel shows goes to the picture, and with `keep` to the profile and the mouse;
     // a write the mouse did not take is reported.
     void ApplyLight(Context& c, bool keep);
+    static void ApplyKey(Context& c);
+    static void ApplyKeyOption(Context& c);
+    static void ApplyKeyRepeat(Context& c);
+    static void DefaultKey(Context& c);
+    static void CancelKey(Context& c);
+    static void WriteKeys(Context& c);
 
     static CHalvenorMouseDevice* Mouse(Context& c);
     void DownloadSettings(CHalvenorUSBDevice& device);

@@ -9,6 +9,7 @@
 #include "devices/USBDevice.h"
 #include "panels/CustomControls.h"
 #include "panels/DeviceProfileUI.h"
+#include "panels/KeySetControlUI.h"
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
 #include "ui/Container.h"
@@ -30,6 +31,7 @@ constexpr std::string_view kBuiltElements[] = {
     "CircleProgress",      "SelectPanel",      "DeviceKeyButton",           "HandImgButton",
     "HandImgSelectButton", "RedioMacroButton", "ComboEditContainerElement", "DeviceProfile",
     "LightControl",
+    "KeySetControl",
 };
 
 }  // namespace
@@ -96,6 +98,10 @@ std::unique_ptr<ui::Control> CMainWnd::CreateControl(std::string_view elementNam
     if (base::EqualsNoCase(elementName, "DeviceProfileUI")) {
         ui::LayoutBuilder builder(GetPaintManager(), *GetPaintManager().GetResources());
         return builder.Build(CDeviceProfileUI::kLayout, this);
+    }
+    if (base::EqualsNoCase(elementName, "KeySetControlUI")) {
+        ui::LayoutBuilder builder(GetPaintManager(), *GetPaintManager().GetResources());
+        return builder.Build(CKeySetControlUI::kLayout, this);
     }
     for (std::string_view element : kBuiltElements) {
         if (base::EqualsNoCase(element, elementName)) {

@@ -56,7 +56,7 @@ SimControl::SimControl(const std::shared_ptr<IHidBus>& bus)
 std::string SimControl::Handle(const std::vector<std::string>& args) {
     const sim::SimVerb* verb = args.empty() ? nullptr : sim::FindSimVerb(args[0]);
     if (verb == nullptr || args.size() != verb->argumentCount + 1) {
-        return Error("bad request: expected unplug|plug|press-dpi KIND or read-mem KIND ADDR LEN");
+        return Error("bad request: expected unplug|plug|press-dpi|read-keys KIND or read-mem KIND ADDR LEN");
     }
     std::vector<DeviceKind> kinds;
     std::string error;
@@ -95,6 +95,16 @@ std::string SimControl::Handle(const std::vector<std::string>& args) {
             return Error(fmt::format("the simulated {} is unplugged", kind));
         }
         return Ok(fmt::format("{} resolution stage {}", kind, stage));
+    }
+    if (verb->name == "read-keys") {
+        // Kept by the device while it is unplugged, as its memory is.
+        const std::vector<uint8_t> table = device->KeyAssignments();
+        std::string words;
+        for (size_t slot = 0; slot + 3 <= table.size(); slot += 3) {
+            words += fmt::format("{}{:02x}{:02x}{:02x}", words.empty() ? "" : " ", table[slot],
+                                 table[slot + 1], table[slot + 2]);
+        }
+        return Ok(words);
     }
     // read-mem: memory can be looked at while the device is unplugged; it keeps it.
     const auto address = ParseNumber(args[2]);

@@ -12,6 +12,7 @@
 #include "macro/MacroImage.h"
 #include "macro/MacroStore.h"
 #include "panels/DeviceProfileUI.h"
+#include "panels/KeySetControlUI.h"
 #include "panels/LightLayout.h"
 #include "platform/Diagnostics.h"
 #include "profiles/JsonFile.h"
@@ -198,6 +199,8 @@ void CHalvenorMouseDevice::LoadProfile() {
     BuildProfilePaths();
     profile_.LoadProfile(profile_.GetProfilePath());
     keys_ = profile_.GetKeyList();
+    // What the profile holds is what the mouse was given when the profile was applied.
+    writtenKeys_ = keys_;
     profile_.GetLightInfo();
     profile_.GetLightList();
     stages_ = profile_.GetDpiStages();
@@ -207,6 +210,10 @@ void CHalvenorMouseDevice::LoadProfile() {
     profile_.LoadLightConfig(profile_.GetLightConfigPath());
     profile_.GetLightEffects();
     ApplyLightSettings();
+    // A key picked before shows what the loaded profile gives it.
+    if (GetSelectedKey() >= 0) {
+        SelectKey(GetSelectedKey());
+    }
 }
 
 void CHalvenorMouseDevice::SaveProfile() {
@@ -246,14 +253,12 @@ void CHalvenorMouseDevice::RebuildKeyInfo() {
 }
 
 void CHalvenorMouseDevice::RebuildKeyInfo(const profiles::LightNameLists& names) {
-    std::vector<std::string> macroNames;
-    for (const macro::MacroEntry& entry : macro::MacroStore(UserFolder()).ReadList()) {
-        macroNames.push_back(entry.name);
-    }
+    const std::vector<std::string> macroNames = MacroNames();
     const auto translate = [this](std::string_view id) { return Translate(id); };
     keyInfo_.Update(*this, keys_, macroNames, translate);
     keyInfo_.UpdateLogo(*this, profile_.GetLightInfo().selectItem, names.modeNames, names.customNames,
                         translate);
+    ShowKeySetNames(macroNames);
 }
 
 void CHalvenorMouseDevice::RepairKeyAssignments() {
@@ -318,13 +323,18 @@ int CHalvenorMouseDevice::DownloadKeyTable(int bank, const std::vector<KeyAssign
     if (!Ready() || !Answered(c.Begin())) {
         return 0;
     }
-    if (!Ready() || !Answered(c.WriteKeyTable(table, bank))) {
+    if (!Ready()) {
         return 0;
     }
+    const int written = c.WriteKeyTable(table, bank);
+    if (!Answered(written)) {
+        return 0;
+    }
+    // A refused table still ends the sequence, but the caller must not believe the keys arrived.
     if (!Ready() || !Answered(c.End())) {
         return 0;
     }
-    return 1;
+    return written == CDeviceProtocol::kOk ? 1 : 0;
 }
 
 int CHalvenorMouseDevice::DownloadMacros() {
@@ -522,4 +532,10 @@ void CHalvenorMouseDevice::BuildPanels() {
     SetFunctionPage(kFirstFunctionPage);
     panel->SelectTab(kFirstFunctionPage - 1);
     SetProfileBaseName(panel->GetCurrentProfileId());
+    if (CKeySetControlUI* keySet = KeySetPanel()) {
+        keySet->InitKeySetControls();
+        keySet->SetKeySetDeviceKind(static_cast<int>(DeviceKind::Mouse));
+        keySet->ShowKeySetPanel(false);
+        ShowKeySetNames(MacroNames());
+    }
 }

@@ -11,6 +11,8 @@
 #include "profiles/LightNames.h"
 #include "profiles/ProfileData.h"
 
+class CKeySetControlUI;
+
 // What the window decides for the mouse when its firmware is too old to be configured.
 class IFirmwareUpdateHost {
   public:
@@ -101,6 +103,24 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     // (refused, or no answer).
     bool ApplyLightPanel(bool keep);
 
+    // ---- key assignment (MouseKeyEdits.cpp): edits are kept in the key list and the profile, and reach
+    // the mouse only with WriteKeyAssignments
+    void SelectKey(int index) override;
+    // The panel's code becomes the picked key's; false without a picked key.
+    bool ApplyKeyAssignment();
+    bool ShowDefaultKeyAssignment();
+    // The picked key takes back the code it had when it was picked.
+    bool CancelKeyAssignment();
+    struct KeyWrite {
+        int macros;    // as DownloadMacros
+        bool written;  // the mouse took the key table
+    };
+    KeyWrite WriteKeyAssignments();
+    // Keys whose code differs from what the mouse was last given (or held when the profile was loaded).
+    bool IsKeyUnwritten(int key) const;
+    bool HasUnwrittenKeys() const;
+    CKeySetControlUI* KeySetPanel() const;
+
     // ---- state, for the window and the tests
     const std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize>& DeviceInfo() const { return deviceInfo_; }
     const mouse::SettingsRecord& SettingsMirror() const { return mirror_; }
@@ -126,6 +146,9 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     bool KeyTableKnown() const;
     mouse::SettingsSource Source();
     bool ApplyChange();
+    std::vector<std::string> MacroNames() const;
+    void ShowKeySetNames(const std::vector<std::string>& macroNames);
+    bool StoreKeyCode(const std::array<uint8_t, 3>& code);
     size_t SlotCount() const { return deviceInfo_[mouse::kInfoSlotCount]; }
     // The lighting panel: its modes once, and what the profile holds whenever a profile is shown.
     void FillLightPanel();
@@ -145,4 +168,6 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     MouseKeyInfo keyInfo_;
     size_t customLightCount_ = 0;
     bool settingsWritten_ = false;
+    std::vector<KeyAssignment> writtenKeys_;
+    std::array<uint8_t, 3> pickedCode_{};
 };

@@ -5,6 +5,7 @@
 #include "panels/Displays.h"
 #include "panels/ImageButtons.h"
 #include "panels/KeyButtons.h"
+#include "panels/KeySetControlUI.h"
 #include "panels/LightControlUI.h"
 #include "panels/ListItems.h"
 #include "panels/MpDevicePowerUI.h"
@@ -37,6 +38,7 @@ constexpr Entry kControls[] = {
     {"Wnd", &Make<CWndUI>},
     {"ChartView", &Make<CChartViewUI>},
     {"DeviceProfile", &Make<CDeviceProfileUI>},
+    {"KeySetControl", &Make<CKeySetControlUI>},
     {"MpDevicePower", &Make<CMpDevicePowerUI>},
     {"LightControl", &Make<CLightControlUI>},
 };

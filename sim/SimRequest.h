@@ -25,6 +25,9 @@ inline constexpr SimVerb kSimVerbs[] = {
     {"plug", 1, "KIND"},
     {"press-dpi", 1, "KIND"},
     {"read-mem", 3, "KIND ADDR LEN"},
+    // The key table last written (before any write, what the device reports): one six-digit hex word
+    // per slot on the answer line, which the tool prints one slot a line.
+    {"read-keys", 1, "KIND"},
 };
 
 inline const SimVerb* FindSimVerb(std::string_view name) {

@@ -274,7 +274,8 @@ TEST_F(MainWindowTest, BuilderMakesItsOwnElementsInAnyCase) {
           Case{"HandImgSelectButton", "HandImgSelectButton"}, Case{"RedioMacroButton", "RedioMacroButton"},
           Case{"comboeditcontainerelement", "ComboEditContainerElement"}, Case{"DeviceOption", nullptr},
           Case{"HalvenorMouseDevice", "HalvenorUSBDevice"}, Case{"DeviceProfileUI", "DeviceProfile"},
-          Case{"MpDevicePower", nullptr}, Case{"Button", nullptr}, Case{"", nullptr}}) {
+          Case{"keysetcontrolui", "KeySetControl"}, Case{"MpDevicePower", nullptr}, Case{"Button", nullptr},
+          Case{"", nullptr}}) {
         SCOPED_TRACE(c.element);
         auto control = window->CreateControl(c.element);
         if (c.made == nullptr) {

@@ -47,6 +47,9 @@ TEST(SimControlTest, PlaysTheProgramsOwnSimulatedDevices) {
                       {{"unplug", "mouse"}, "error the simulated mouse is already unplugged"},
                       {{"press-dpi", "mouse"}, "error the simulated mouse is unplugged"},
                       {{"read-mem", "mouse", "19", "1"}, "ok 00"},  // memory stays readable
+                      // never written: the factory codes it reports, one word a slot
+                      {{"read-keys", "mouse"},
+                       "ok 100100 100200 100400 101000 100800 130100 130200 a00200 000000 000000"},
                       {{"plug", "mouse"}, "ok plugged mouse"},
                       {{"plug", "mouse"}, "error the simulated mouse is already plugged in"},
                       {{"unplug", "headset"},

@@ -1,9 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "devices/DeviceControls.h"
 #include "devices_test_support.h"
 #include "panels/CustomControls.h"
 #include "panels/DeviceProfileUI.h"
+#include "panels/KeySetControlUI.h"
 #include "platform/Folders.h"
 #include "ui/LayoutBuilder.h"
 #include "ui_test_support.h"
@@ -28,6 +30,10 @@ class MouseLayoutTest : public DeviceTest {
             if (element == "DeviceProfileUI") {
                 ui::LayoutBuilder builder(window->GetPaintManager(), resources);
                 return builder.Build(CDeviceProfileUI::kLayout, window.get());
+            }
+            if (element == "KeySetControlUI") {
+                ui::LayoutBuilder builder(window->GetPaintManager(), resources);
+                return builder.Build(CKeySetControlUI::kLayout, window.get());
             }
             if (auto device = devices::CreateDeviceControl(element)) {
                 return device;
@@ -98,6 +104,112 @@ TEST_F(MouseLayoutTest, PageBindsAndFollowsTheDevice) {
     ASSERT_TRUE(mouse->ApplyStageIndex(0, 20));
     EXPECT_EQ(bus->Device(0)->ReadMemory(15, 1)[0], 20);
     EXPECT_EQ(window->Find<ui::Edit>("DPI_edit_0")->GetText(), "2200");
+}
+
+TEST_F(MouseLayoutTest, PickedKeyIsEditedKeptAndWrittenOnApply) {
+    DeviceIdentityRow row;
+    row.kind = DeviceKind::Mouse;
+    row.path = bus->PathsOf(0)[4];
+    ASSERT_TRUE(mouse->OpenCommandChannel(row));
+    mouse->OnConnected();
+    sim::Firmware& firmware = *bus->Device(0);
+    const Bytes factory = firmware.KeyAssignments();
+    auto* panel = window->Find<CKeySetControlUI>("KeySetControlItem");
+    ASSERT_NE(panel, nullptr);
+    auto* functions = window->Find<ui::Combo>("keyset_function_combo");
+    auto* media = window->Find<ui::Combo>("keyset_media_combo");
+    EXPECT_FALSE(panel->IsKeySetPanelShown());
+    // The choices are named from the key tables in the current language.
+    EXPECT_EQ(media->GetItemAt(6)->GetText(), mouse->Translate("media_vol_add"));
+
+    // The wheel button holds its own code: the default page.
+    mouse->SelectKey(2);
+    EXPECT_TRUE(panel->IsKeySetPanelShown());
+    EXPECT_EQ(panel->SelectedPage(), keyset::kPageDefault);
+    EXPECT_FALSE(mouse->HasUnwrittenKeys());
+
+    // Volume up: kept in the key list and the profile at once, sent with Apply only.
+    functions->SelectItem(panel->FindFunctionEntry(keyset::kPageMedia), false, false);
+    media->SelectItem(6, false, false);
+    firmware.ClearTranscript();
+    ASSERT_TRUE(mouse->ApplyKeyAssignment());
+    EXPECT_TRUE(firmware.Transcript().empty());
+    const std::array<uint8_t, 3> volumeUp{0x30, 0xE9, 0x00};
+    EXPECT_EQ(mouse->Keys()[2].assignment, volumeUp);
+    EXPECT_EQ(mouse->Profile().GetKeyList()[2].assignment, volumeUp);
+    EXPECT_TRUE(mouse->IsKeyUnwritten(2));
+    EXPECT_FALSE(mouse->IsKeyUnwritten(1));
+    EXPECT_EQ(mouse->KeyInfo().AssignmentText(2), media->GetItemAt(6)->GetText());
+
+    const auto written = mouse->WriteKeyAssignments();
+    EXPECT_TRUE(written.written);
+    EXPECT_EQ(written.macros, 0);
+    EXPECT_THAT(Commands(firmware), testing::Contains(0x09));
+    Bytes expected = factory;
+    std::copy(volumeUp.begin(), volumeUp.end(), expected.begin() + 3 * 2);
+    EXPECT_EQ(firmware.KeyAssignments(), expected);
+    EXPECT_FALSE(mouse->HasUnwrittenKeys());
+    mouse->LoadProfile();  // from the saved file
+    EXPECT_EQ(mouse->Keys()[2].assignment, volumeUp);
+
+    // A table the mouse refuses leaves the key marked, and says so.
+    functions->SelectItem(panel->FindFunctionEntry(keyset::kPageSystem), false, false);
+    window->Find<ui::Combo>("keyset_system_combo")->SelectItem(1, false, false);
+    ASSERT_TRUE(mouse->ApplyKeyAssignment());
+    firmware.InjectFault(sim::Fault::Status(0xFE, 0x09));
+    EXPECT_FALSE(mouse->WriteKeyAssignments().written);
+    EXPECT_TRUE(mouse->IsKeyUnwritten(2));
+    EXPECT_EQ(firmware.KeyAssignments(), expected);
+    firmware.ClearFaults();
+
+    // Cancel brings back the code the key had when it was picked, on screen and in the profile.
+    mouse->SelectKey(3);
+    functions->SelectItem(panel->FindFunctionEntry(keyset::kPageMedia), false, false);
+    media->SelectItem(0, false, false);
+    ASSERT_TRUE(mouse->ApplyKeyAssignment());
+    ASSERT_TRUE(mouse->CancelKeyAssignment());
+    const std::array<uint8_t, 3> forward{0x10, 0x10, 0x00};
+    EXPECT_EQ(mouse->Keys()[3].assignment, forward);
+    EXPECT_EQ(mouse->Profile().GetKeyList()[3].assignment, forward);
+    EXPECT_EQ(panel->SelectedPage(), keyset::kPageDefault);
+    EXPECT_FALSE(mouse->IsKeyUnwritten(3));
+}
+
+TEST_F(MouseLayoutTest, NumbersAreShownAsTheyWillBeSentAndUnknownCodesAreKept) {
+    DeviceIdentityRow row;
+    row.kind = DeviceKind::Mouse;
+    row.path = bus->PathsOf(0)[4];
+    ASSERT_TRUE(mouse->OpenCommandChannel(row));
+    mouse->OnConnected();
+    auto* panel = window->Find<CKeySetControlUI>("KeySetControlItem");
+    auto* functions = window->Find<ui::Combo>("keyset_function_combo");
+    mouse->SelectKey(4);
+    functions->SelectItem(panel->FindFunctionEntry(keyset::kPageWheel), false, false);
+    window->Find<ui::Combo>("keyset_mousewheel_combo")->SelectItem(1, false, false);
+    window->Find<ui::Edit>("keyset_mousewheel_num_edit")->SetText("300");
+    window->Find<ui::Edit>("keyset_mousewheel_delay_edit")->SetText("20");
+    window->Find<ui::Edit>("keyset_mousewheel_speed_edit")->SetText("");
+    ASSERT_TRUE(mouse->ApplyKeyAssignment());
+    EXPECT_EQ(window->Find<ui::Edit>("keyset_mousewheel_num_edit")->GetText(), "127");
+    EXPECT_EQ(window->Find<ui::Edit>("keyset_mousewheel_delay_edit")->GetText(), "15");
+    EXPECT_EQ(window->Find<ui::Edit>("keyset_mousewheel_speed_edit")->GetText(), "0");
+    const std::array<uint8_t, 3> wheel{0x12, 0xF0, 0x81};
+    EXPECT_EQ(mouse->Keys()[4].assignment, wheel);
+
+    // A code from the profile that no table knows: shown as unknown, and kept through a pick and a write.
+    std::vector<KeyAssignment> keys = mouse->Keys();
+    keys[5].assignment = {0x55, 0x12, 0x34};
+    mouse->Profile().SetKeyList(keys);
+    mouse->SaveProfile();
+    mouse->LoadProfile();
+    mouse->SelectKey(5);
+    EXPECT_EQ(panel->SelectedPage(), keyset::kPageUnknown);
+    const std::string unknown = mouse->Translate("keyset_unknown");
+    EXPECT_EQ(window->Find<ui::Control>(CKeySetControlUI::kUnknownText)->GetText(), unknown + " (55 12 34)");
+    EXPECT_EQ(panel->ReadAssignment(), (KeyCode{0x55, 0x12, 0x34}));
+    ASSERT_TRUE(mouse->WriteKeyAssignments().written);
+    const Bytes table = bus->Device(0)->KeyAssignments();
+    EXPECT_EQ(Bytes(table.begin() + 15, table.begin() + 18), (Bytes{0x55, 0x12, 0x34}));
 }
 
 }  // namespace

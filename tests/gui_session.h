@@ -433,6 +433,27 @@ class XSession {
                    .code == 0;
     }
     static bool Usable(const UiControl& control) { return control.visible && control.enabled; }
+    // Clicks the shown control of a window class that shows exactly `text`: a combo's rows are named by
+    // nothing else in its drop-down.
+    bool ClickText(const std::string& text, const std::string& window = "ComboDropDown") const {
+        std::optional<UiControl> found;
+        WaitUntil([&] {
+            found.reset();
+            for (const UiWindow& w : UiTree()) {
+                for (const UiControl& control : w.controls) {
+                    if (w.cls == window && control.text == text && Usable(control)) {
+                        found = control;
+                    }
+                }
+            }
+            return found.has_value();
+        });
+        if (!found) {
+            return false;
+        }
+        const auto [x, y] = found->rect.Centre();
+        return Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}).code == 0;
+    }
 
     // What the screen shows over a window. -screen reads the root window there. Without it xwd reads
     // window by window, and where windows have colormaps of their own (Qt's have) it takes an overlapping

@@ -24,6 +24,7 @@
 #include "panels/DeviceOption.h"
 #include "panels/DeviceProfileUI.h"
 #include "panels/KeyButtons.h"
+#include "panels/KeySetControlUI.h"
 #include "panels/qt/CustomPainters.h"
 #include "platform/Folders.h"
 #include "tests/profile_test_support.h"
@@ -61,6 +62,10 @@ class PageWindow : public ui::WindowBase {
         if (elementName == "DeviceProfileUI") {
             ui::LayoutBuilder builder(GetPaintManager(), *GetPaintManager().GetResources());
             return builder.Build(CDeviceProfileUI::kLayout, this);
+        }
+        if (elementName == "KeySetControlUI") {
+            ui::LayoutBuilder builder(GetPaintManager(), *GetPaintManager().GetResources());
+            return builder.Build(CKeySetControlUI::kLayout, this);
         }
         return panels::CreateCustomControl(elementName);
     }

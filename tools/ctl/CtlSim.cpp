@@ -16,7 +16,8 @@ namespace ctl {
 int RunSim(const CtlOptions& options, const CtlContext&, std::ostream& out, std::ostream& err) {
     const auto& args = options.args;
     if (args.empty()) {
-        return PrintUsageError(err, "sim needs a subcommand: unplug, plug, press-dpi or read-mem", kSimUsage);
+        return PrintUsageError(err, "sim needs a subcommand: unplug, plug, press-dpi, read-mem or read-keys",
+                               kSimUsage);
     }
     const sim::SimVerb* verb = sim::FindSimVerb(args[0]);
     if (verb == nullptr) {
@@ -47,6 +48,14 @@ int RunSim(const CtlOptions& options, const CtlContext&, std::ostream& out, std:
     const auto reply = AskRunningProgram(request, err);
     if (!reply) {
         return kExitDevice;
+    }
+    if (verb->name == "read-keys") {
+        // One slot a line, numbered from 0.
+        size_t slot = 0;
+        for (size_t at = 0; at < reply->size(); at += 7) {
+            out << slot++ << ' ' << reply->substr(at, 6) << '\n';
+        }
+        return kExitOk;
     }
     out << *reply << '\n';
     return kExitOk;

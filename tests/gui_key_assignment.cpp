@@ -1,0 +1,101 @@
+// A key of the mouse picture reassigned on screen: the key table the simulated mouse is written, the
+// profile file and the wire all show the one change.
+#include <gtest/gtest.h>
+#include <json/value.h>
+#include <signal.h>
+
+#include <sstream>
+#include <string>
+
+#include "profiles/JsonFile.h"
+#include "tests/gui_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::ReadFile;
+using guitest::WaitUntil;
+using guitest::XSession;
+using namespace std::chrono_literals;
+
+class KeySetGuiTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!XSession::Available(why)) {
+            GTEST_SKIP() << why;
+        }
+        session_ = std::make_unique<XSession>(false);
+        ASSERT_EQ(session_->Error(), "");
+    }
+    std::string ReadKeys() const { return session_->Tool({MS_CTL_BINARY, "sim", "read-keys", "mouse"}).out; }
+    // Key k's code in the saved profile of the mouse, -1 when no profile holds one.
+    int64_t SavedKey(int k) const {
+        const fs::path folder = session_->Dir() / "config" / "MouseSorvek" / "mouse";
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            if (entry.path().extension() != ".Json") {
+                continue;
+            }
+            const Json::Value profile = CJsonFile().ReadJsonFile(entry.path().string());
+            for (const Json::Value& device : profile["Device"]) {
+                const Json::Value& key = device["KeyList"][k]["Assignment"];
+                if (key.isIntegral()) {
+                    return key.asInt64();
+                }
+            }
+        }
+        return -1;
+    }
+    bool Choose(const std::string& combo, const std::string& row) const {
+        return session_->ClickControl(combo) && session_->ClickText(row);
+    }
+
+    std::unique_ptr<XSession> session_;
+};
+
+TEST_F(KeySetGuiTest, WheelButtonToVolumeUp) {
+    const fs::path trace = session_->Dir() / "wire.trace";
+    auto program =
+        session_->StartProgram({"--virtual", "mouse"}, {"MOUSESORVEK_HID_TRACE=" + trace.string()});
+    ASSERT_TRUE(WaitUntil([&] { return session_->VisibleMainWindows().size() == 1; }));
+    ASSERT_TRUE(session_->WaitForControl("DPI_slider_4")) << session_->ProgramErrors(1);  // connected, shown
+    const std::string factory = ReadKeys();
+    ASSERT_NE(factory.find("2 100400\n"), std::string::npos) << factory;
+
+    ASSERT_TRUE(session_->ClickControl("key_Op_tab"));
+    ASSERT_TRUE(session_->ClickControl("key_2"));
+    ASSERT_TRUE(Choose("keyset_function_combo", "Media"));
+    ASSERT_TRUE(Choose("keyset_media_combo", "Volume up"));
+    // Kept, not yet written.
+    ASSERT_TRUE(session_->WaitForControl("keyset_media_combo",
+                                         [](const guitest::UiControl& c) { return c.text == "Volume up"; }));
+    EXPECT_EQ(ReadKeys(), factory);
+
+    // The forward button changed and cancelled: it keeps its code.
+    ASSERT_TRUE(session_->ClickControl("key_3"));
+    ASSERT_TRUE(Choose("keyset_function_combo", "Media"));
+    ASSERT_TRUE(Choose("keyset_media_combo", "Mute"));
+    ASSERT_TRUE(session_->ClickControl("key_butt_keycancel"));
+    EXPECT_TRUE(session_->WaitForControl("keyset_function_combo",
+                                         [](const guitest::UiControl& c) { return c.text == "Default"; }));
+
+    ASSERT_TRUE(session_->ClickControl("key_butt_prosave"));
+    std::string expected = factory;
+    expected.replace(expected.find("2 100400"), 8, "2 30e900");
+    EXPECT_TRUE(WaitUntil([&] { return ReadKeys() == expected; })) << ReadKeys();
+    EXPECT_TRUE(WaitUntil([&] { return SavedKey(2) == 0x30E900; })) << SavedKey(2);
+    EXPECT_EQ(SavedKey(3), 0x101000);
+    std::istringstream lines(ReadFile(trace));
+    bool tableWritten = false;
+    for (std::string line; std::getline(lines, line);) {
+        tableWritten = tableWritten || (line.starts_with("W 04 ") && line.substr(11, 2) == "09");
+    }
+    EXPECT_TRUE(tableWritten);
+
+    program->Signal(SIGTERM);
+    const auto code = program->Wait(15s);
+    EXPECT_TRUE(code && *code == 0);
+}
+
+}  // namespace
