@@ -1,6 +1,6 @@
 // fuzz-sources: profiles/ProfileData.cpp profiles/ProfileStore.cpp profiles/LightNames.cpp
 // fuzz-sources: profiles/JsonRead.cpp profiles/JsonFile.cpp
-// fuzz-sources: platform/Diagnostics.cpp platform/linux/FileIo.cpp platform/linux/Folders.cpp
+// fuzz-sources: platform/Diagnostics.cpp platform/linux/FileIo.cpp platform/linux/Folders.cpp base/CaseBlind.cpp
 // Profile files, profile lists, light files and imported profiles are user-editable: any bytes must read as
 // empty, null or zero results, survive every setter and save, and never name a file outside the folder.
 #include <stdlib.h>
