@@ -20,17 +20,8 @@ using guitest::WaitUntil;
 using guitest::XSession;
 using namespace std::chrono_literals;
 
-class DeviceListGuiTest : public testing::Test {
+class DeviceListGuiTest : public guitest::SessionTest {
   protected:
-    void SetUp() override {
-        std::string why;
-        if (!XSession::Available(why)) {
-            GTEST_SKIP() << why;
-        }
-        session_ = std::make_unique<XSession>(false);
-        ASSERT_EQ(session_->Error(), "");
-    }
-
     // Runs the program with simulated devices of `kinds` until its window shows, pictures the window once
     // `ready` holds, and ends it.
     Screenshot RunAndCapture(const std::string& kinds, const std::function<bool()>& ready) {
@@ -49,7 +40,6 @@ class DeviceListGuiTest : public testing::Test {
         return shot;
     }
 
-    std::unique_ptr<XSession> session_;
     fs::path trace_;
 };
 

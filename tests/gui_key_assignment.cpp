@@ -18,16 +18,8 @@ using guitest::WaitUntil;
 using guitest::XSession;
 using namespace std::chrono_literals;
 
-class KeySetGuiTest : public testing::Test {
+class KeySetGuiTest : public guitest::SessionTest {
   protected:
-    void SetUp() override {
-        std::string why;
-        if (!XSession::Available(why)) {
-            GTEST_SKIP() << why;
-        }
-        session_ = std::make_unique<XSession>(false);
-        ASSERT_EQ(session_->Error(), "");
-    }
     std::string ReadKeys() const { return session_->Tool({MS_CTL_BINARY, "sim", "read-keys", "mouse"}).out; }
     // Key k's code in the saved profile of the mouse, -1 when no profile holds one.
     int64_t SavedKey(int k) const {
@@ -50,8 +42,6 @@ class KeySetGuiTest : public testing::Test {
     bool Choose(const std::string& combo, const std::string& row) const {
         return session_->ClickControl(combo) && session_->ClickText(row);
     }
-
-    std::unique_ptr<XSession> session_;
 };
 
 TEST_F(KeySetGuiTest, WheelButtonToVolumeUp) {

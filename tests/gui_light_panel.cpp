@@ -17,16 +17,8 @@ using guitest::WaitUntil;
 using guitest::XSession;
 using namespace std::chrono_literals;
 
-class LightPanelGuiTest : public testing::Test {
+class LightPanelGuiTest : public guitest::SessionTest {
   protected:
-    void SetUp() override {
-        std::string why;
-        if (!XSession::Available(why)) {
-            GTEST_SKIP() << why;
-        }
-        session_ = std::make_unique<XSession>(false);
-        ASSERT_EQ(session_->Error(), "");
-    }
     // Bytes 1-8 of the running program's simulated mouse's settings record: mode, brightness, 4 - speed,
     // direction, multi-colour, red, green, blue.
     std::string Light() const {
@@ -58,8 +50,6 @@ class LightPanelGuiTest : public testing::Test {
         return session_->Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"})
                    .code == 0;
     }
-
-    std::unique_ptr<XSession> session_;
 };
 
 // (The test name goes into the runtime folder, whose socket path must stay short.)

@@ -15,16 +15,8 @@ using guitest::WaitUntil;
 using guitest::XSession;
 using namespace std::chrono_literals;
 
-class MousePageGuiTest : public testing::Test {
+class MousePageGuiTest : public guitest::SessionTest {
   protected:
-    void SetUp() override {
-        std::string why;
-        if (!XSession::Available(why)) {
-            GTEST_SKIP() << why;
-        }
-        session_ = std::make_unique<XSession>(false);
-        ASSERT_EQ(session_->Error(), "");
-    }
     // One line of hex bytes from the running program's simulated mouse.
     std::string Memory(int address, int length) const {
         const auto run = session_->Tool(
@@ -33,8 +25,6 @@ class MousePageGuiTest : public testing::Test {
         line.erase(line.find_last_not_of(" \n") + 1);
         return line;
     }
-
-    std::unique_ptr<XSession> session_;
 };
 
 TEST_F(MousePageGuiTest, ClicksOnThePageChangeTheMousesMemory) {

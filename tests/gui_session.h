@@ -517,4 +517,19 @@ class XSession {
     int started_ = 0;
 };
 
+// A test with an X session of its own and no notification area; skipped where Xvfb is missing.
+class SessionTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!XSession::Available(why)) {
+            GTEST_SKIP() << why;
+        }
+        session_ = std::make_unique<XSession>(false);
+        ASSERT_EQ(session_->Error(), "");
+    }
+
+    std::unique_ptr<XSession> session_;
+};
+
 }  // namespace guitest

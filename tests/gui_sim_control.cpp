@@ -37,15 +37,13 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-class SimGui : public testing::Test {
+class SimGui : public guitest::SessionTest {
   protected:
     void SetUp() override {
-        std::string why;
-        if (!XSession::Available(why)) {
-            GTEST_SKIP() << why;
+        SessionTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        session_ = std::make_unique<XSession>(false);
-        ASSERT_EQ(session_->Error(), "");
         trace_ = session_->Dir() / "trace";
     }
 
@@ -71,7 +69,6 @@ class SimGui : public testing::Test {
 
     Screenshot Shot() const { return session_->Capture(session_->MainWindow()); }
 
-    std::unique_ptr<XSession> session_;
     fs::path trace_;
 };
 

@@ -21,16 +21,8 @@ using guitest::WaitUntil;
 using guitest::XSession;
 using namespace std::chrono_literals;
 
-class UiTreeGui : public testing::Test {
+class UiTreeGui : public guitest::SessionTest {
   protected:
-    void SetUp() override {
-        std::string why;
-        if (!XSession::Available(why)) {
-            GTEST_SKIP() << why;
-        }
-        session_ = std::make_unique<XSession>(false);
-        ASSERT_EQ(session_->Error(), "");
-    }
     void TearDown() override {
         if (program_ && program_->Running()) {
             program_->Signal(SIGTERM);
@@ -69,7 +61,6 @@ class UiTreeGui : public testing::Test {
         return Classes(tree) == classes;
     }
 
-    std::unique_ptr<XSession> session_;
     std::unique_ptr<guitest::Process> program_;
 };
 
