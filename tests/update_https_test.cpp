@@ -451,7 +451,9 @@ TEST_F(UpdateCtlTest, DownloadReachesTheDiskBeforeAndAfterItsRename) {
     const fs::path trace = dir_ / "trace";
     const Run run =
         Ctl(fmt::format("update download {} {}", server->Url("/fw.bin"), target.string()), "",
-            fmt::format("strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o {}",
+            // The leak check of a sanitized build cannot run under ptrace: it would abort the tool at exit.
+            fmt::format("env ASAN_OPTIONS=detect_leaks=0 strace -f -y -qq -e "
+                        "trace=fsync,fdatasync,rename,renameat,renameat2 -o {}",
                         trace.string()));
     ASSERT_EQ(run.code, 0) << run.err;
     ASSERT_EQ(ReadAll(target), file);
