@@ -60,6 +60,11 @@ TEST_F(LightPanelGuiTest, EditsReachMouseProfileAndPicture) {
     ASSERT_TRUE(WaitUntil([&] { return Light().size() == 8 * 3 - 1; }))
         << ReadFile(session_->Dir() / "tool.err");
     ASSERT_TRUE(session_->ClickControl("deng_Op_tab"));
+    // The page takes the profile's lighting once the mouse's connection is done; an edit before that starts
+    // from an empty panel.
+    ASSERT_TRUE(session_->WaitForControl("light_combo_modeSelect", [](const guitest::UiControl& c) {
+        return guitest::XSession::Usable(c) && !c.text.empty();
+    }));
     ASSERT_TRUE(session_->ClickControl("light_combo_modeSelect"));
     ASSERT_TRUE(session_->ClickControl("light_mode_item_5", 1, "ComboDropDown"));  // static
     EXPECT_TRUE(LightBecomes("05 04 02 00 01 ff 00 00")) << Light();
