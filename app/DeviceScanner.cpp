@@ -1,5 +1,6 @@
 #include "app/DeviceScanner.h"
 
+#include <algorithm>
 #include <condition_variable>
 
 #include "device/DeviceClaim.h"
@@ -50,33 +51,50 @@ void DeviceScanner::Run(std::stop_token stop, const Events& events) {
 }
 
 bool DeviceScanner::Pass(const Events& events) {
-    if (AnySlotFree() && !ClaimNewInterfaces(events)) {
-        return false;
+    // Read before enumerating, so a change during the enumeration brings another one.
+    const std::optional<uint64_t> mark = bus_ ? bus_->ChangeMark() : std::nullopt;
+    const std::vector<bool> free = FreeSlots();
+    if (EnumerationDue(mark, free)) {
+        if (!ClaimNewInterfaces(events)) {
+            return false;
+        }
+        enumerated_ = true;
+        lastMark_ = mark;
+        lastFree_ = FreeSlots();  // after the claims, which are no change of the bus
     }
     DropVanishedInterfaces(events);
     return true;
 }
 
-bool DeviceScanner::AnySlotFree() const {
+std::vector<bool> DeviceScanner::FreeSlots() const {
     std::lock_guard lock(mutex_);
+    std::vector<bool> free;
+    free.reserve(slots_.size());
     for (const DeviceIdentityRow& slot : slots_) {
-        if (slot.inUse == 0) {
-            return true;
-        }
+        free.push_back(slot.inUse == 0);
     }
-    return false;
+    return free;
+}
+
+bool DeviceScanner::EnumerationDue(const std::optional<uint64_t>& mark, const std::vector<bool>& free) const {
+    if (std::find(free.begin(), free.end(), true) == free.end()) {
+        return false;
+    }
+    return !enumerated_ || !mark || mark != lastMark_ || free != lastFree_ || candidateLeft_;
 }
 
 bool DeviceScanner::ClaimNewInterfaces(const Events& events) {
     if (!probe_.EnumeratePaths()) {
         return false;
     }
+    candidateLeft_ = false;
     while (auto path = probe_.NextPath()) {
         int claimed = -1;
         {
             std::lock_guard lock(mutex_);
             if (IsClaimCandidate(*path, rows_, slots_)) {
                 claimed = ProbeAndClaim(probe_, *path, rows_, slots_);
+                candidateLeft_ = candidateLeft_ || claimed < 0;
             }
         }
         if (claimed >= 0 && events.connected) {
@@ -94,14 +112,12 @@ bool DeviceScanner::ClaimNewInterfaces(const Events& events) {
 }
 
 void DeviceScanner::DropVanishedInterfaces(const Events& events) {
-    // A presence check only: no access rights asked, so a device in use is not disturbed.
-    static constexpr HidOpenFlags kPresence{false, false, false, false};
     const std::vector<DeviceIdentityRow> slots = Slots();
     for (size_t i = 0; i < slots.size(); ++i) {
         if (slots[i].inUse == 0) {
             continue;
         }
-        if (bus_ && bus_->Open(slots[i].path, kPresence)) {
+        if (bus_ && bus_->IsPresent(slots[i].path)) {
             continue;
         }
         {

@@ -16,7 +16,9 @@ namespace app {
 
 // The hot-plug poll of the scan worker: claims supported interfaces as they appear and frees the slots
 // of interfaces that can no longer be opened. Devices are found by polling, not by the system's
-// device-change notices.
+// device-change notices. A pass enumerates only when the bus's change mark moved, a slot was freed, or
+// a candidate of the last enumeration could not be claimed yet (its permissions may come a moment
+// after the node): a full enumeration every 100 ms costs more than the program's whole idle budget.
 class DeviceScanner {
   public:
     static constexpr std::chrono::milliseconds kPeriod{100};
@@ -44,7 +46,9 @@ class DeviceScanner {
     const std::shared_ptr<IHidBus>& Bus() const { return bus_; }
 
   private:
-    bool AnySlotFree() const;
+    // Which slots are free, one bit each.
+    std::vector<bool> FreeSlots() const;
+    bool EnumerationDue(const std::optional<uint64_t>& mark, const std::vector<bool>& free) const;
     bool ClaimNewInterfaces(const Events& events);
     void DropVanishedInterfaces(const Events& events);
 
@@ -54,6 +58,11 @@ class DeviceScanner {
     std::vector<DeviceIdentityRow> slots_;
     CHidTransport probe_;  // enumeration and probing, kept for the scanner's life
     bool firstPassPending_ = true;
+    // What the last enumeration saw: the bus's mark, the free slots, and whether a candidate was left.
+    bool enumerated_ = false;
+    std::optional<uint64_t> lastMark_;
+    std::vector<bool> lastFree_;
+    bool candidateLeft_ = false;
 };
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,17 @@ class IHidBus {
 
     // nullptr when the path cannot be opened or its attributes or description cannot be had.
     virtual std::shared_ptr<IHidChannel> Open(const std::string& path, const HidOpenFlags& flags) = 0;
+
+    // Moves on whenever the set of interfaces may have changed (one came, went, or changed its
+    // permissions), so a poll can skip a full enumeration while it stands still. nullopt: this bus cannot
+    // tell, and every poll enumerates.
+    virtual std::optional<uint64_t> ChangeMark() { return std::nullopt; }
+
+    // Whether the interface is still there. No access rights are asked, so a device in use is not
+    // disturbed.
+    virtual bool IsPresent(const std::string& path) {
+        return Open(path, HidOpenFlags{false, false, false, false}) != nullptr;
+    }
 
     // As Open, and says why when it fails. A bus that cannot tell reports every failure as NotFound.
     virtual std::shared_ptr<IHidChannel> OpenWithError(const std::string& path, const HidOpenFlags& flags,

@@ -13,7 +13,8 @@
 namespace {
 
 constexpr auto kIdlePoll = std::chrono::milliseconds(100);
-constexpr uint64_t kUnwatchedWakeMs = lighting::FrameScheduler::kMaxBacklogMs / 2;
+// A look, new settings or a stop end this sleep; the limit is only a safety net.
+constexpr auto kUnwatchedSleep = std::chrono::minutes(10);
 // Frames computed at one wake while the picture is watched: each wake of the thread costs more than the
 // passes it runs, and a few frames ahead keep it to one wake in this many frames.
 constexpr int kFramesAhead = 6;
@@ -254,6 +255,7 @@ void CHalvenorUSBDevice::LightingLoop(devices::WorkerThread& thread) {
             continue;
         }
         if (idle) {
+            // Passes missed while closed, paused or unwatched are not caught up: nobody saw them.
             runner.Resync();
             idle = false;
         }
@@ -261,9 +263,8 @@ void CHalvenorUSBDevice::LightingLoop(devices::WorkerThread& thread) {
         // The frames reach only the picture, which shows one every kPreviewIntervalMs at most: waking
         // more often (a pass every millisecond, fast speeds) computes frames nobody sees. The passes
         // in between are caught up at the next wake with the times they would have had. While the
-        // frames of the last wake were not taken (the window hidden or minimised, the entry not
-        // selected) the thread computes one frame at a wake and wakes only to keep within the backlog
-        // it may catch up on, until the entry takes a frame.
+        // frames of the last wake were not taken (the window hidden, minimised or not in use, the entry
+        // not selected) the thread sleeps until the entry takes a frame again.
         framesUnwatched_ = true;
         const bool unwatched = shownSerial_.load() < firstAheadSerial_.load();
         framesUnwatched_ = unwatched;
@@ -281,9 +282,16 @@ void CHalvenorUSBDevice::LightingLoop(devices::WorkerThread& thread) {
                 entry_->FrameComputed();
             }
         }
+        if (unwatched && published && !requested) {
+            // Nobody takes the frames: sleep until a look, new settings or a stop, then start from then.
+            idle = true;
+            if (!thread.WaitFor(kUnwatchedSleep)) {
+                break;
+            }
+            continue;
+        }
         const uint64_t last = now + static_cast<uint64_t>(count - 1) * panels::kPreviewIntervalMs;
-        const uint64_t least = unwatched ? kUnwatchedWakeMs : panels::kPreviewIntervalMs;
-        const uint64_t wakeMs = std::max(runner.NextWakeMs(), last + least);
+        const uint64_t wakeMs = std::max(runner.NextWakeMs(), last + panels::kPreviewIntervalMs);
         const auto wake = std::chrono::steady_clock::time_point(std::chrono::milliseconds(wakeMs));
         if (!thread.WaitUntil(wake)) {
             break;

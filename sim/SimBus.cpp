@@ -41,7 +41,9 @@ class SimBus::Node : public FirmwareHost {
         size_t collectionIndex;
     };
 
-    Node(std::shared_ptr<Firmware> firmware, unsigned& nextNode) : firmware_(std::move(firmware)) {
+    Node(std::shared_ptr<Firmware> firmware, unsigned& nextNode,
+         std::shared_ptr<std::atomic<uint64_t>> busChanges)
+        : firmware_(std::move(firmware)), busChanges_(std::move(busChanges)) {
         const DeviceSpec& spec = firmware_->Spec();
         for (size_t i = 0; i < spec.interfaces.size(); ++i) {
             const auto& interface = spec.interfaces[i];
@@ -96,6 +98,7 @@ class SimBus::Node : public FirmwareHost {
                        Clock::time_point readyAt);
 
     const std::shared_ptr<sim::Firmware> firmware_;
+    const std::shared_ptr<std::atomic<uint64_t>> busChanges_;
     std::vector<std::string> paths_;
     std::vector<Location> locations_;
 
@@ -276,6 +279,7 @@ void SimBus::Node::SetPresentLocked(bool present) {
         return;
     }
     present_ = present;
+    ++*busChanges_;
     if (!present) {
         ++generation_;
         for (Channel* channel : channels_) {
@@ -300,9 +304,10 @@ SimBus::~SimBus() = default;
 
 size_t SimBus::Attach(std::shared_ptr<sim::Firmware> firmware) {
     std::lock_guard lock(mutex_);
-    auto node = std::make_shared<Node>(firmware, nextNode_);
+    auto node = std::make_shared<Node>(firmware, nextNode_, changes_);
     firmware->SetHost(node);
     nodes_.push_back(std::move(node));
+    ++*changes_;
     return nodes_.size() - 1;
 }
 
@@ -369,6 +374,20 @@ std::shared_ptr<IHidChannel> SimBus::Open(const std::string& path, const HidOpen
     auto channel = std::make_shared<Channel>(node, *location, flags);
     // Checked after registering, so an unplug cannot slip between the check and the registration.
     return channel->IsAlive() ? channel : nullptr;
+}
+
+std::optional<uint64_t> SimBus::ChangeMark() {
+    return changes_->load();
+}
+
+bool SimBus::IsPresent(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    for (const auto& node : nodes_) {
+        if (node->Find(path)) {
+            return node->Present();
+        }
+    }
+    return false;
 }
 
 }  // namespace sim

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +52,10 @@ class SimBus : public IHidBus {
     bool EnumeratePaths(std::vector<std::string>& paths) override;
     // nullptr when no plugged-in device has that path.
     std::shared_ptr<IHidChannel> Open(const std::string& path, const HidOpenFlags& flags) override;
+    // Counts attaches, plugs and unplugs.
+    std::optional<uint64_t> ChangeMark() override;
+    // A plugged-in device has that path; no channel is opened.
+    bool IsPresent(const std::string& path) override;
 
   private:
     class Node;
@@ -57,6 +64,8 @@ class SimBus : public IHidBus {
     mutable std::mutex mutex_;  // guards nodes_ and nextNode_
     std::vector<std::shared_ptr<Node>> nodes_;
     unsigned nextNode_ = 0;
+    // Shared with the nodes, which may outlive the bus in a channel still held.
+    const std::shared_ptr<std::atomic<uint64_t>> changes_ = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 // Reads a list such as "mouse,keyboard,mousepad,headset" (as given to --virtual or in

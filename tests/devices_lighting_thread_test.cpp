@@ -1,6 +1,6 @@
 // The lighting thread of a device object on a simulated mouse, in real time: it announces a frame only
 // when a light changed, no more often than the picture shows frames, and while nobody takes its frames
-// (the window hidden, the entry not selected) it wakes only now and then, until the next look.
+// (the window hidden, the entry not selected) it sleeps until the next look.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,6 +25,11 @@ class LitDevice : public CHalvenorUSBDevice {
         lighting->ApplyLightSettings(setting, steps, {});
         SetLighting(std::move(lighting));
         StartLightingThread();
+    }
+    // New settings for the running thread, as the device's own mode change brings them.
+    void Change(const lighting::LightSetting& setting) {
+        Lighting()->SetLightSetting(setting);
+        WakeLightingThread();
     }
 };
 
@@ -126,12 +131,11 @@ TEST_F(LightingThreadTest, AWatchedPictureGetsSeveralFramesAtEachWakeOfTheThread
     EXPECT_LE(wakes * 2, shown) << wakes << " wakes for " << shown << " frames";
 }
 
-TEST_F(LightingThreadTest, UntakenFramesWakeTheThreadRarelyUntilTheNextLook) {
+TEST_F(LightingThreadTest, UntakenFramesLetTheThreadSleepUntilTheNextLook) {
     device_->Play(kWave);
     auto last = NewFrameWithin({}, std::chrono::seconds(5));
     ASSERT_TRUE(last);
-    // 33 frames fall due in 1.2 s; while none is taken the thread computes one every 500 ms, which
-    // keeps it within the backlog it catches up on.
+    // 33 frames fall due in 1.2 s; none is taken, so at most the frame of the wake under way comes.
     int computed = 0;
     for (const auto end = Clock::now() + std::chrono::milliseconds(1200); Clock::now() < end;) {
         if (auto next = NewFrameWithin(*last, std::chrono::milliseconds(50))) {
@@ -139,15 +143,18 @@ TEST_F(LightingThreadTest, UntakenFramesWakeTheThreadRarelyUntilTheNextLook) {
             ++computed;
         }
     }
-    EXPECT_LE(computed, 5);
+    EXPECT_LE(computed, 1);
 
-    // Right after one of those rare wakes, a look brings the next frame long before the next one.
-    last = NewFrameWithin(*last, std::chrono::seconds(2));
-    ASSERT_TRUE(last);
+    // A look brings the next frame at once, and frames follow at the picture's pace while it looks.
     device_->GetFrameSerial();
     EXPECT_TRUE(NewFrameWithin(*last, std::chrono::milliseconds(250)));
-    // And frames follow at the picture's pace while it keeps looking.
     EXPECT_GE(Watch(std::chrono::milliseconds(500)).size(), 6u);
+
+    // New settings while nobody looks are computed at once all the same.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Lights before = Computed();
+    device_->Change({5, 4, 2, 0, 0, 0x20, 0x80, 0xFF});
+    EXPECT_TRUE(NewFrameWithin(before, std::chrono::seconds(2)));
 }
 
 }  // namespace

@@ -233,4 +233,37 @@ TEST_F(HidrawSysfsTest, ANodeTheUserMayNotOpenIsReportedAsSuchNotAsNoDevice) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The scan poll enumerates only when this mark moves, so every plug, unplug and permission change must
+// move it, and nothing else may.
+TEST_F(HidrawSysfsTest, ChangeMarkMovesWithNodesAndTheirPermissionsOnly) {
+    platform::HidrawBus bus(platform::HidrawRootAt(tree_.Root().string()));
+    auto mark = bus.ChangeMark();
+    ASSERT_TRUE(mark);
+    const auto moved = [&] {
+        const auto now = bus.ChangeMark();
+        const bool changed = now != mark;
+        mark = now;
+        return changed;
+    };
+    EXPECT_FALSE(moved());
+    const std::string node = Dev() + "/hidraw3";
+    ASSERT_EQ(::chmod(node.c_str(), 0600), 0);
+    EXPECT_TRUE(moved()) << "a permission change";
+    EXPECT_FALSE(moved());
+    tree_.AddUsbNode(4, UsbDevice{"1-7", 0x0c45, 0x7643, 0x0105, 1}, 0, hidrawtest::BootMouse());
+    EXPECT_TRUE(moved()) << "a node plugged in";
+    std::filesystem::remove(Dev() + "/hidraw4");
+    EXPECT_TRUE(moved()) << "its device node gone";
+    std::filesystem::remove(tree_.Root() / "sys/class/hidraw/hidraw4");
+    EXPECT_TRUE(moved()) << "its class entry gone";
+    // Opening and reading a node changes nothing.
+    std::vector<std::string> paths;
+    ASSERT_TRUE(bus.EnumeratePaths(paths));
+    EXPECT_FALSE(moved());
+
+    // Without a class folder the bus cannot tell, and the poll enumerates.
+    platform::HidrawBus empty(platform::HidrawRootAt((tree_.Root() / "none").string()));
+    EXPECT_FALSE(empty.ChangeMark());
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 #include "platform/linux/HidrawBus.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <linux/input.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -94,6 +96,102 @@ bool HidrawBus::EnumeratePaths(std::vector<std::string>& paths) {
     return true;
 }
 
+int HidrawBus::OpenNode(const std::string& path, const HidOpenFlags& flags, HidAttributes& attributes,
+                        HidOpenError& error) const {
+    using Kind = HidOpenError::Kind;
+    const auto parts = ParseHidrawInterfacePath(root_, path);
+    if (!parts) {
+        error = Fail(Kind::NotFound, fmt::format("{} names no hidraw node in {}", path, root_.dev));
+        return -1;
+    }
+    const std::string& node = parts->nodePath;
+    UniqueFd fd(::open(node.c_str(), OpenMode(flags) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.Valid()) {
+        const int code = errno;
+        error = Fail(OpenErrorKindOf(code), fmt::format("{}: {}", node, std::strerror(code)));
+        return -1;
+    }
+    hidraw_devinfo info{};
+    if (Ioctl(fd.Get(), HIDIOCGRAWINFO, &info) < 0) {
+        const int code = errno;
+        const Kind kind = (code == ENODEV || code == EIO) ? Kind::NotFound : Kind::Failed;
+        error = Fail(kind, fmt::format("{} is not a hidraw node: {}", node, std::strerror(code)));
+        return -1;
+    }
+    if (info.bustype != BUS_USB) {
+        error = Fail(Kind::Failed, fmt::format("{} is not a USB device (bus type {})", node, info.bustype));
+        return -1;
+    }
+    attributes.vendorId = static_cast<uint16_t>(info.vendor);
+    attributes.productId = static_cast<uint16_t>(info.product);
+    // Node numbers are reused: after a re-plug the path may name another device.
+    if ((HasMarker(path, "vid_") && ParseVid(path) != attributes.vendorId) ||
+        (HasMarker(path, "pid_") && ParsePid(path) != attributes.productId)) {
+        error = Fail(Kind::NotFound, fmt::format("{} is now another device ({:04x}:{:04x})", node,
+                                                 attributes.vendorId, attributes.productId));
+        return -1;
+    }
+    return fd.Release();
+}
+
+bool HidrawBus::IsPresent(const std::string& path) {
+    HidAttributes attributes;
+    HidOpenError error;
+    UniqueFd fd(OpenNode(path, HidOpenFlags{false, false, false, false}, attributes, error));
+    return fd.Valid();
+}
+
+std::optional<uint64_t> HidrawBus::ChangeMark() {
+    const std::string classDir = root_.sys + "/class/hidraw";
+    DIR* dir = ::opendir(classDir.c_str());
+    if (dir == nullptr) {
+        return std::nullopt;
+    }
+    // FNV-1a over every node's name and the attributes a plug, an unplug or a permission change moves.
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+        }
+    };
+    const auto mixStat = [&mix](int result, const struct stat& st) {
+        mix(&result, sizeof result);
+        if (result == 0) {
+            for (const uint64_t value :
+                 {static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_rdev),
+                  static_cast<uint64_t>(st.st_mode), static_cast<uint64_t>(st.st_uid),
+                  static_cast<uint64_t>(st.st_gid), static_cast<uint64_t>(st.st_ctim.tv_sec),
+                  static_cast<uint64_t>(st.st_ctim.tv_nsec)}) {
+                mix(&value, sizeof value);
+            }
+        }
+    };
+    // The listing order of a folder is not stable; sum the entries' own hashes instead.
+    uint64_t sum = 0;
+    uint64_t count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind("hidraw", 0) != 0) {
+            continue;
+        }
+        hash = 14695981039346656037ull;
+        mix(name.data(), name.size());
+        struct stat st {};
+        mixStat(::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW), st);
+        mixStat(::stat((root_.dev + "/" + name).c_str(), &st), st);
+        sum += hash;
+        ++count;
+    }
+    ::closedir(dir);
+    const uint64_t fingerprint = sum ^ (count * 0x9E3779B97F4A7C15ull);
+    std::lock_guard lock(markMutex_);
+    if (fingerprint != lastFingerprint_) {
+        lastFingerprint_ = fingerprint;
+        ++mark_;
+    }
+    return mark_;
+}
+
 std::shared_ptr<IHidChannel> HidrawBus::Open(const std::string& path, const HidOpenFlags& flags) {
     HidOpenError error;
     return OpenWithError(path, flags, error);
@@ -113,33 +211,9 @@ std::shared_ptr<IHidChannel> HidrawBus::OpenWithError(const std::string& path, c
         return nullptr;
     }
     const std::string& node = parts->nodePath;
-
-    UniqueFd fd(::open(node.c_str(), OpenMode(flags) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.Valid()) {
-        const int code = errno;
-        error = Fail(OpenErrorKindOf(code), fmt::format("{}: {}", node, std::strerror(code)));
-        return nullptr;
-    }
-
-    hidraw_devinfo info{};
-    if (Ioctl(fd.Get(), HIDIOCGRAWINFO, &info) < 0) {
-        const int code = errno;
-        const Kind kind = (code == ENODEV || code == EIO) ? Kind::NotFound : Kind::Failed;
-        error = Fail(kind, fmt::format("{} is not a hidraw node: {}", node, std::strerror(code)));
-        return nullptr;
-    }
-    if (info.bustype != BUS_USB) {
-        error = Fail(Kind::Failed, fmt::format("{} is not a USB device (bus type {})", node, info.bustype));
-        return nullptr;
-    }
     HidAttributes attributes;
-    attributes.vendorId = static_cast<uint16_t>(info.vendor);
-    attributes.productId = static_cast<uint16_t>(info.product);
-    // Node numbers are reused: after a re-plug the path may name another device.
-    if ((HasMarker(path, "vid_") && ParseVid(path) != attributes.vendorId) ||
-        (HasMarker(path, "pid_") && ParsePid(path) != attributes.productId)) {
-        error = Fail(Kind::NotFound, fmt::format("{} is now another device ({:04x}:{:04x})", node,
-                                                 attributes.vendorId, attributes.productId));
+    UniqueFd fd(OpenNode(path, flags, attributes, error));
+    if (!fd.Valid()) {
         return nullptr;
     }
 
