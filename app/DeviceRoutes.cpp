@@ -133,6 +133,19 @@ const DeviceRoutes::Route DeviceRoutes::kReturnRoutes[] = {
     {"deng_edit_hex", Match::NoCase, &DeviceRoutes::HexColorTyped},
 };
 
+// A number typed but not yet kept gives Save something to do.
+const DeviceRoutes::Route DeviceRoutes::kTextChangedRoutes[] = {
+    {"keyset_mouseswing_num_edit", Match::NoCase, &DeviceRoutes::KeyNumberTyped},
+    {"keyset_mouseswing_delay_edit", Match::NoCase, &DeviceRoutes::KeyNumberTyped},
+    {"keyset_mouseswing_speed_edit", Match::NoCase, &DeviceRoutes::KeyNumberTyped},
+    {"keyset_mousewheel_num_edit", Match::NoCase, &DeviceRoutes::KeyNumberTyped},
+    {"keyset_mousewheel_delay_edit", Match::NoCase, &DeviceRoutes::KeyNumberTyped},
+    {"keyset_mousewheel_speed_edit", Match::NoCase, &DeviceRoutes::KeyNumberTyped},
+    {"keyset_mousefire_interval_edit", Match::NoCase, &DeviceRoutes::KeyNumberTyped},
+    {"keyset_mousefire_num_edit", Match::NoCase, &DeviceRoutes::KeyNumberTyped},
+    {"keyset_macro_cycle_edit", Match::NoCase, &DeviceRoutes::KeyNumberTyped},
+};
+
 const DeviceRoutes::Route DeviceRoutes::kColorRoutes[] = {
     {"deng_Color_Pallet", Match::NoCase, &DeviceRoutes::PaletteColorPicked},
 };
@@ -162,6 +175,9 @@ std::span<const DeviceRoutes::Route> DeviceRoutes::RoutesFor(std::string_view ty
     }
     if (type == "return") {
         return kReturnRoutes;
+    }
+    if (type == "textchanged") {
+        return kTextChangedRoutes;
     }
     if (type == "colorchanged") {
         return kColorRoutes;
@@ -374,6 +390,12 @@ void DeviceRoutes::SwitchToSelectedProfile() {
     if (panel == nullptr || panel->GetSelectedProfile() < 0) {
         return;
     }
+    // A deleted profile has nothing left to write its keys into.
+    const int shown = panel->FindProfile(device->GetProfileBaseName());
+    if (shown >= 0 && !ConfirmLeavingKeys(device)) {
+        panel->SelectProfile(shown, false);  // the pick is undone: the device keeps its profile
+        return;
+    }
     panel->SelectProfile(panel->GetSelectedProfile(), false);
     const std::string& id = panel->GetCurrentProfileId();
     if (auto* mouse = dynamic_cast<CHalvenorMouseDevice*>(device)) {
@@ -466,14 +488,41 @@ void DeviceRoutes::CancelKey(Context& c) {
 }
 
 void DeviceRoutes::WriteKeys(Context& c) {
-    CHalvenorMouseDevice* mouse = Mouse(c);
-    if (mouse == nullptr) {
-        return;
+    if (CHalvenorMouseDevice* mouse = Mouse(c)) {
+        c.routes.WriteKeys(*mouse);
     }
-    const CHalvenorMouseDevice::KeyWrite result = mouse->WriteKeyAssignments();
+}
+
+bool DeviceRoutes::WriteKeys(CHalvenorMouseDevice& mouse) {
+    const CHalvenorMouseDevice::KeyWrite result = mouse.WriteKeyAssignments();
     // Any table the mouse did not take is said once; the keys stay marked as not written.
-    c.routes.ReportDownloads(result.macros, result.written ? 1 : CHalvenorUSBDevice::kKeyTableUnread);
-    c.routes.host_.EnableControls(false, true);
+    ReportDownloads(result.macros, result.written ? 1 : CHalvenorUSBDevice::kKeyTableUnread);
+    host_.EnableControls(false, true);
+    return result.written;
+}
+
+void DeviceRoutes::KeyNumberTyped(Context& c) {
+    CHalvenorMouseDevice* mouse = Mouse(c);
+    CKeySetControlUI* panel = mouse != nullptr ? mouse->KeySetPanel() : nullptr;
+    if (ui::Control* save = panel != nullptr ? panel->FindSubControl("key_butt_keysave") : nullptr) {
+        save->SetEnabled(true);
+    }
+}
+
+bool DeviceRoutes::ConfirmLeavingKeys(CHalvenorUSBDevice* device) {
+    auto* mouse = dynamic_cast<CHalvenorMouseDevice*>(device);
+    if (mouse == nullptr || !mouse->HasUnwrittenKeys()) {
+        return true;
+    }
+    switch (host_.Ask(kMessageKeysUnwritten)) {
+        case IRouteHost::Answer::Yes:
+            return WriteKeys(*mouse);
+        case IRouteHost::Answer::No:
+            return true;
+        case IRouteHost::Answer::Cancel:
+            break;
+    }
+    return false;
 }
 
 }  // namespace app

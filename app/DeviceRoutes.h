@@ -22,6 +22,9 @@ class IRouteHost {
     virtual CHalvenorUSBDevice* CurrentDevice() = 0;
     // The confirm/cancel box with a language key; true on confirm.
     virtual bool Confirm(std::string_view key) = 0;
+    // The box with yes, no and cancel for a language key.
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer Ask(std::string_view key) = 0;
     // The OK box: a language key, or a text shown as it is.
     virtual void Inform(std::string_view text, bool textIsKey) = 0;
     // The language text of key used as a format for value.
@@ -55,6 +58,10 @@ class DeviceRoutes {
     bool Handle(const ui::Notification& notification);
     // Timer 1055: the current device takes the profile its panel shows.
     void SwitchToSelectedProfile();
+    // Before the current device's profile is left (a profile or device switch, Exit): key changes not
+    // yet written are written, as Apply does, or left as they are, as the user answers. False when the
+    // user cancels or the write they asked for fails; then nothing is left.
+    bool ConfirmLeavingKeys(CHalvenorUSBDevice* device);
 
     static CDeviceProfileUI* ProfilePanel(CHalvenorUSBDevice& device);
 
@@ -114,6 +121,9 @@ class DeviceRoutes {
     static void DefaultKey(Context& c);
     static void CancelKey(Context& c);
     static void WriteKeys(Context& c);
+    static void KeyNumberTyped(Context& c);
+    // Apply's write and its messages; true when the mouse took the key table.
+    bool WriteKeys(CHalvenorMouseDevice& mouse);
 
     static CHalvenorMouseDevice* Mouse(Context& c);
     void DownloadSettings(CHalvenorUSBDevice& device);
@@ -130,6 +140,7 @@ class DeviceRoutes {
     static const Route kItemSelectRoutes[];
     static const Route kKillFocusRoutes[];
     static const Route kReturnRoutes[];
+    static const Route kTextChangedRoutes[];
     static const Route kColorRoutes[];
     static const Route kMoveColorRoutes[];
 

@@ -8,6 +8,7 @@
 #include "devices/DeviceControls.h"
 #include "devices/USBDevice.h"
 #include "panels/CustomControls.h"
+#include "panels/DeviceOption.h"
 #include "panels/DeviceProfileUI.h"
 #include "panels/KeySetControlUI.h"
 #include "platform/Diagnostics.h"
@@ -135,7 +136,7 @@ void CMainWnd::Notify(ui::Notification& notification) {
             Placement();
         }
     } else if (type == "selectchanged" && base::EqualsNoCase(name, "device_select")) {
-        if (deviceList_) {
+        if (deviceList_ && ConfirmDeviceSwitch()) {
             deviceList_->SelectionChanged();
         }
     } else if (type == "menu") {
@@ -163,9 +164,13 @@ bool CMainWnd::HandleClick(const ui::Notification& notification) {
     } else if (base::EqualsNoCase(name, "control_light_status")) {
         ToggleLightControl();
     } else if (base::EqualsNoCase(name, "device_select_prev") && deviceList_) {
-        deviceList_->SelectPrevious();
+        if (routes_.ConfirmLeavingKeys(CurrentDevice())) {
+            deviceList_->SelectPrevious();
+        }
     } else if (base::EqualsNoCase(name, "device_select_next") && deviceList_) {
-        deviceList_->SelectNext();
+        if (routes_.ConfirmLeavingKeys(CurrentDevice())) {
+            deviceList_->SelectNext();
+        }
     } else {
         return false;
     }
@@ -182,6 +187,9 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
         BringToFront();
     } else if (message == guidMessages_.lightControl) {
         OnLightControl(wParam, lParam);
+    } else if (message == ui::kMsgClose && static_cast<int>(wParam) != kCloseUnasked && !IsDestroyed()) {
+        // Exit, from the menus or the window manager: the current device's unwritten keys first.
+        handled = !routes_.ConfirmLeavingKeys(CurrentDevice());
     } else if (message == ui::kMsgDestroy) {
         OnDestroy();
         handled = true;
@@ -399,6 +407,22 @@ void CMainWnd::OnMenuCommand(const ui::MenuCommand& command) {
     } else if (const Action* action = FindAction(kMenuActions, command.name)) {
         (this->*action->run)();
     }
+}
+
+bool CMainWnd::ConfirmDeviceSwitch() {
+    const int left = deviceList_->CurrentEntry();
+    CDeviceOptionUI* entry = deviceList_->Entry(left);
+    // The entry picked again while the question is open, or the selection going back, asks nothing.
+    if (askingDeviceSwitch_ || entry == nullptr || !entry->IsLinked() || entry->IsEntrySelected()) {
+        return !askingDeviceSwitch_;
+    }
+    askingDeviceSwitch_ = true;
+    const bool go = routes_.ConfirmLeavingKeys(dynamic_cast<CHalvenorUSBDevice*>(entry->GetDevice()));
+    if (!go) {
+        deviceList_->ShowEntry(left, true, true);  // the user stays with the device they were on
+    }
+    askingDeviceSwitch_ = false;
+    return go;
 }
 
 void CMainWnd::Exit() {

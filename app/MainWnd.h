@@ -39,6 +39,9 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     // The window's size at 96 dpi.
     static constexpr int kDesignWidth = 800;
     static constexpr int kDesignHeight = 572;
+    // The close code of an end the user did not choose (SIGTERM, SIGINT): nothing is asked, and key
+    // changes not yet written to a device stay unwritten.
+    static constexpr int kCloseUnasked = 0x5157;
 
     explicit CMainWnd(ui::IDesktopServices& desktop);
     ~CMainWnd() override;
@@ -85,6 +88,8 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     void OnMenuCommand(const ui::MenuCommand& command);
     void OpenAbout();
     void Exit();
+    // "device_select" moved away from the current entry: false when the user stays with its device.
+    bool ConfirmDeviceSwitch();
     void CloseChildWindows();
     void OnLightControl(uintptr_t wParam, intptr_t lParam);
     void OnDestroy();
@@ -102,6 +107,7 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     // app::IRouteHost
     CHalvenorUSBDevice* CurrentDevice() override;
     bool Confirm(std::string_view key) override;
+    Answer Ask(std::string_view key) override;
     void Inform(std::string_view text, bool textIsKey) override;
     std::string NumberMessage(std::string_view key, long long value) override;
     std::optional<std::string> OpenPath(const ui::FileDialogOptions& options) override;
@@ -135,6 +141,7 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     bool placing_ = false;
     bool initialised_ = false;
     bool controlsEnabled_ = true;
+    bool askingDeviceSwitch_ = false;
     int screenWidth_ = 0;
     int screenHeight_ = 0;
     app::DeviceRoutes routes_{*this};

@@ -17,6 +17,17 @@ bool CMainWnd::Confirm(std::string_view key) {
     return app::ShowMessage(*this, "", key, dpi_, true, CMsgWnd::kButtonsConfirmCancel) == 1;
 }
 
+app::IRouteHost::Answer CMainWnd::Ask(std::string_view key) {
+    switch (app::ShowMessage(*this, "", key, dpi_, true, CMsgWnd::kButtonsYesNoCancel)) {
+        case 1:
+            return Answer::Yes;
+        case CMsgWnd::kAnswerNo:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+    }
+}
+
 void CMainWnd::Inform(std::string_view text, bool textIsKey) {
     app::ShowMessage(*this, "", text, dpi_, textIsKey, CMsgWnd::kButtonsOk);
 }

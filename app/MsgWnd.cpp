@@ -29,6 +29,8 @@ void CMsgWnd::Notify(ui::Notification& notification) {
     const std::string& name = notification.sender->GetName();
     if (base::EqualsNoCase(name, "confirm_btn")) {
         Close(1);
+    } else if (base::EqualsNoCase(name, "no_btn")) {
+        Close(kAnswerNo);
     } else if (base::EqualsNoCase(name, "closebtn") || base::EqualsNoCase(name, "cancel_btn")) {
         Close(0);
     } else if (base::EqualsNoCase(name, "minbtn")) {
@@ -82,20 +84,27 @@ void CMsgWnd::ApplyDpi(int dpi) {
 }
 
 void CMsgWnd::SetButtonMode(int mode) {
-    if (mode != kButtonsOk && mode != kButtonsConfirmCancel) {
+    if (mode != kButtonsOk && mode != kButtonsConfirmCancel && mode != kButtonsYesNoCancel) {
         return;
     }
     if (ui::Control* confirm = FindControl("confirm_btn")) {
         confirm->SetVisible(true);
+        if (mode == kButtonsYesNoCancel) {
+            confirm->SetAttribute("textid", "msg_yes_btn");
+        }
+    }
+    if (ui::Control* no = FindControl("no_btn")) {
+        no->SetVisible(mode == kButtonsYesNoCancel);
     }
     if (ui::Control* cancel = FindControl("cancel_btn")) {
-        cancel->SetVisible(mode == kButtonsConfirmCancel);
+        cancel->SetVisible(mode != kButtonsOk);
     }
 }
 
 int CMsgWnd::Run() {
     CenterWindow();
-    return ShowModal() == 1 ? 1 : 0;
+    const int code = ShowModal();
+    return code == 1 || code == kAnswerNo ? code : 0;
 }
 
 namespace app {

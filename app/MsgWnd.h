@@ -18,6 +18,9 @@ class CMsgWnd : public ui::WindowBase {
     // Button modes; any other value leaves the buttons as the layout has them.
     static constexpr int kButtonsOk = 0;
     static constexpr int kButtonsConfirmCancel = 1;
+    // The confirm button says yes; "no_btn" closes the box with kAnswerNo.
+    static constexpr int kButtonsYesNoCancel = 2;
+    static constexpr int kAnswerNo = 2;
 
     std::string GetSkinFile() override { return "XML_MSG"; }
     std::string_view GetWindowClassName() const override { return "MsgWnd"; }
@@ -34,7 +37,7 @@ class CMsgWnd : public ui::WindowBase {
     int GetDpi() const { return dpi_; }
     void SetButtonMode(int mode);
     // Centres the box on its owner (on the screen without one) and runs it modally: 1 when "confirm_btn"
-    // closed it, 0 for anything else (cancel, the close button, the loop ending).
+    // closed it, kAnswerNo for "no_btn", 0 for anything else (cancel, the close button, the loop ending).
     int Run();
 
   private:
@@ -44,7 +47,7 @@ class CMsgWnd : public ui::WindowBase {
 namespace app {
 
 // Shows the message box modally over owner (the box shares its loop and resources) and returns 1 when
-// the user confirmed, 0 otherwise. text is a language key when textIsKey, else shown as it is.
+// the user confirmed, CMsgWnd::kAnswerNo for no, 0 otherwise. text is a language key when textIsKey, else shown as it is.
 int ShowMessage(ui::WindowBase& owner, std::string_view title, std::string_view text, int dpi, bool textIsKey,
                 int buttonMode);
 // The same with no owner, or before the owner has its loop; centred on the screen without an owner.

@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // The window hides to the notification area; only the model's "exit" ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    // SIGTERM and SIGINT close the window as "exit" does: workers stopped, files written. Taken from
-    // here on, so one that comes during start-up waits for the loop.
+    // SIGTERM and SIGINT close the window as "exit" does (workers stopped, files written), but ask
+    // nothing. Taken from here on, so one that comes during start-up waits for the loop.
     auto quitSignals = app::QuitSignals::Install();
     app::RegisterInstanceMessage();
 
@@ -170,7 +170,8 @@ int main(int argc, char** argv) {
         watches.push_back(loop.WatchReadable(quitSignals->Fd(), [&] {
             quitSignals->Take();
             if (!window->IsDestroyed()) {
-                window->Close();
+                // Nobody is there to answer a question: what is not written stays unwritten.
+                window->Close(CMainWnd::kCloseUnasked);
             }
         }));
     }

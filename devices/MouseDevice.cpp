@@ -256,6 +256,7 @@ void CHalvenorMouseDevice::RebuildKeyInfo(const profiles::LightNameLists& names)
     const std::vector<std::string> macroNames = MacroNames();
     const auto translate = [this](std::string_view id) { return Translate(id); };
     keyInfo_.Update(*this, keys_, macroNames, translate);
+    ShowKeyState();
     keyInfo_.UpdateLogo(*this, profile_.GetLightInfo().selectItem, names.modeNames, names.customNames,
                         translate);
     ShowKeySetNames(macroNames);

@@ -119,6 +119,9 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     // Keys whose code differs from what the mouse was last given (or held when the profile was loaded).
     bool IsKeyUnwritten(int key) const;
     bool HasUnwrittenKeys() const;
+    // The picture marks the keys not yet written, and the key panel's buttons are enabled for what they
+    // have to do.
+    void ShowKeyState();
     CKeySetControlUI* KeySetPanel() const;
 
     // ---- state, for the window and the tests

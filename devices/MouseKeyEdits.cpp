@@ -3,6 +3,7 @@
 #include "devices/MouseDevice.h"
 #include "macro/KeyNames.h"
 #include "macro/MacroStore.h"
+#include "panels/KeyButtons.h"
 #include "panels/KeySetControlUI.h"
 
 namespace {
@@ -59,6 +60,7 @@ void CHalvenorMouseDevice::SelectKey(int index) {
     pickedCode_ = key.assignment;
     panel->SetKeyAssignment(ToCode(key.assignment), ToCode(key.defaultAssignment));
     panel->ShowKeySetPanel(true);
+    ShowKeyState();
 }
 
 bool CHalvenorMouseDevice::StoreKeyCode(const std::array<uint8_t, 3>& code) {
@@ -103,7 +105,23 @@ CHalvenorMouseDevice::KeyWrite CHalvenorMouseDevice::WriteKeyAssignments() {
     if (result.written) {
         writtenKeys_ = keys_;
     }
+    ShowKeyState();
     return result;
+}
+
+void CHalvenorMouseDevice::ShowKeyState() {
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        if (CDeviceKeyButtonUI* button = GetKeyButton(static_cast<int>(k))) {
+            button->SetUnwrittenMark(IsKeyUnwritten(static_cast<int>(k)));
+        }
+    }
+    if (CKeySetControlUI* panel = KeySetPanel()) {
+        const int picked = GetSelectedKey();
+        const bool changed = picked >= 0 && static_cast<size_t>(picked) < keys_.size() &&
+                             keys_[static_cast<size_t>(picked)].assignment != pickedCode_;
+        // Every change is kept as it is made: Save waits for a number being typed.
+        panel->EnableKeySetButtons(false, changed, HasUnwrittenKeys());
+    }
 }
 
 bool CHalvenorMouseDevice::IsKeyUnwritten(int key) const {

@@ -130,6 +130,10 @@ const std::string& CDeviceProfileUI::GetCurrentProfileId() const {
     return store_ ? store_->GetCurrentProfileId() : kNone;
 }
 
+int CDeviceProfileUI::FindProfile(const std::string& id) const {
+    return store_ ? store_->FindProfile(id) : -1;
+}
+
 std::string CDeviceProfileUI::GetProfileNameEdit() const {
     const ui::Control* edit = FindSubControl("device_profile_name_edit");
     return edit != nullptr ? edit->GetText() : std::string();

@@ -38,6 +38,8 @@ class CDeviceProfileUI : public ui::HorizontalLayout {
     int GetSelectedProfile() const;  // -1: none, or no combo
     int GetProfileCount() const;     // the combo's rows; 0 without a combo
     const std::string& GetCurrentProfileId() const;
+    // The row of the profile with this id; -1 when the list has none.
+    int FindProfile(const std::string& id) const;
 
     std::string GetProfileNameEdit() const;
     void SetProfileNameEdit(const std::string& text);

@@ -23,6 +23,13 @@ void CDeviceKeyButtonUI::SetKeySetMarkHidden(bool hidden) {
     }
 }
 
+void CDeviceKeyButtonUI::SetUnwrittenMark(bool shown) {
+    if (shown != unwrittenMark_) {
+        unwrittenMark_ = shown;
+        Changed();
+    }
+}
+
 void CDeviceKeyButtonUI::SetKeySelected(bool selected) {
     if (selected != keySelected_) {
         keySelected_ = selected;
@@ -31,7 +38,7 @@ void CDeviceKeyButtonUI::SetKeySelected(bool selected) {
 }
 
 bool CDeviceKeyButtonUI::AcceptsImageSlot(std::string_view slot) const {
-    return slot == "lightimage" || slot == "keysetimage" || Button::AcceptsImageSlot(slot);
+    return slot == "lightimage" || slot == "keysetimage" || slot == "unwrittenimage" || Button::AcceptsImageSlot(slot);
 }
 
 ui::AttrResult CDeviceKeyButtonUI::SetAttribute(std::string_view name, std::string_view value) {

@@ -9,7 +9,8 @@
 
 // One key or button of a device picture. Besides the button's own images it shows a light overlay
 // ("lightimage", drawn with the two light values while the light flag is set) and a key-set mark
-// ("keysetimage", unless hidden); the rubber band of its select panel selects it.
+// ("keysetimage", unless hidden) and a mark of its own for a key changed but not yet written to the
+// device ("unwrittenimage"); the rubber band of its select panel selects it.
 class CDeviceKeyButtonUI : public ui::Button {
   public:
     std::string_view GetClass() const override { return "DeviceKeyButton"; }
@@ -21,6 +22,8 @@ class CDeviceKeyButtonUI : public ui::Button {
     bool IsLightOn() const { return lightOn_; }
     void SetKeySetMarkHidden(bool hidden);
     bool IsKeySetMarkHidden() const { return keySetMarkHidden_; }
+    void SetUnwrittenMark(bool shown);
+    bool IsUnwrittenMarkShown() const { return unwrittenMark_; }
     void SetKeySelected(bool selected);
     bool IsKeySelected() const { return keySelected_; }
     uint32_t GetNameTextColor() const { return nameTextColor_; }  // read, shown nowhere
@@ -38,6 +41,7 @@ class CDeviceKeyButtonUI : public ui::Button {
     int lightValue2_ = 200;
     bool lightOn_ = false;
     bool keySetMarkHidden_ = true;
+    bool unwrittenMark_ = false;
     bool keySelected_ = false;
     uint32_t nameTextColor_ = 0;
     uint32_t selectColor_ = 0;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <memory>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -379,7 +380,13 @@ void CKeySetControlUI::SetKeyText(std::string_view textId) {
 }
 
 void CKeySetControlUI::EnableKeySetButtons(bool enable) {
-    for (std::string_view name : {"key_butt_keysave", "key_butt_keycancel", "key_butt_prosave"}) {
+    EnableKeySetButtons(enable, enable, enable);
+}
+
+void CKeySetControlUI::EnableKeySetButtons(bool save, bool cancel, bool apply) {
+    const std::pair<std::string_view, bool> buttons[] = {
+        {"key_butt_keysave", save}, {"key_butt_keycancel", cancel}, {"key_butt_prosave", apply}};
+    for (const auto& [name, enable] : buttons) {
         if (auto* button = Find<ui::Control>(name)) {
             button->SetEnabled(enable);
         }

@@ -60,6 +60,9 @@ class CKeySetControlUI : public ui::HorizontalLayout {
     int GetModifierOption() const;
     void SetKeyText(std::string_view textId);
     void EnableKeySetButtons(bool enable);
+    // Each button only while it has something to do: Save a typed number not yet kept, Cancel a picked
+    // key changed since it was picked, Apply keys not yet written to the device.
+    void EnableKeySetButtons(bool save, bool cancel, bool apply);
     int FindFunctionEntry(int page) const;
     // The page the function combo's selected entry names; kPageUnknown for none.
     int SelectedPage() const;

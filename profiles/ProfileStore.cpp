@@ -112,6 +112,15 @@ std::string ProfileStore::IdentifierAt(size_t index) const {
     return IsPlainName(id) ? id : std::string();
 }
 
+int ProfileStore::FindProfile(std::string_view id) const {
+    for (size_t i = 0; i < m_entries.size() && !id.empty(); ++i) {
+        if (IdentifierAt(i) == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 bool ProfileStore::HasEntry(std::string_view name, std::optional<size_t> except) const {
     for (size_t i = 0; i < m_entries.size(); ++i) {
         if (i != except && SameName(m_entries[i], name)) {

@@ -57,6 +57,8 @@ class ProfileStore {
     int GetSelectedProfile() const { return m_selected; }
     const std::vector<std::string>& Entries() const { return m_entries; }
     const std::string& GetCurrentProfileId() const { return m_currentId; }
+    // The entry of the profile with this identifier; -1 when there is none.
+    int FindProfile(std::string_view id) const;
     // The last list read or written.
     const Json::Value& ProfileList() const { return m_list; }
 

@@ -136,6 +136,22 @@ void PaintRowState(QPainter& painter, const QWidget& widget, ListContainerElemen
     }
 }
 
+// The skin's image where it gives one; else a ring in the highlight colour, so that no skin can hide
+// that a key has not reached the device.
+void PaintUnwrittenMark(QPainter& painter, const QWidget& widget, const CDeviceKeyButtonUI& key) {
+    const QRect area = widget.rect();
+    if (DrawDescription(painter, area, key, key.GetImage("unwrittenimage"))) {
+        return;
+    }
+    const qreal side = std::min<qreal>({static_cast<qreal>(Scaled(key, 8)), area.width() / 2.0, area.height() / 2.0});
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(16, 18, 24), 1));
+    painter.setBrush(widget.palette().color(QPalette::Highlight));
+    painter.drawEllipse(QRectF(area.left() + 1, area.bottom() - side, side, side));
+    painter.restore();
+}
+
 void PaintHoverFrame(QPainter& painter, const QWidget& widget, CCloudShareListItemUI& row) {
     PaintRowState(painter, widget, row, row.IsHot());
     if (auto colour = row.GetHoverFrameColor()) {
@@ -290,6 +306,9 @@ void CustomLook::PaintKey(QPainter& painter, const QWidget& widget) {
     }
     if (!key.IsKeySetMarkHidden()) {
         DrawDescription(painter, area, key, key.GetImage("keysetimage"));
+    }
+    if (key.IsUnwrittenMarkShown()) {
+        PaintUnwrittenMark(painter, widget, key);
     }
     if (key.IsKeySelected()) {
         const qreal width = std::max(1, Scaled(key, 2));
