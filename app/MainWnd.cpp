@@ -31,8 +31,7 @@ constexpr const char* kTitleButtonNames[] = {"closebtn",    "maxbtn",   "restore
 constexpr std::string_view kBuiltElements[] = {
     "CircleProgress",      "SelectPanel",      "DeviceKeyButton",           "HandImgButton",
     "HandImgSelectButton", "RedioMacroButton", "ComboEditContainerElement", "DeviceProfile",
-    "LightControl",
-    "KeySetControl",
+    "LightControl",        "KeySetControl",
 };
 
 }  // namespace

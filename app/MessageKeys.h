@@ -13,7 +13,7 @@ inline constexpr const char* kMessageNameTaken = "message_text_5";
 inline constexpr const char* kMessageDeleteMacro = "message_text_4";          // confirm or cancel
 inline constexpr const char* kMessageDeleteAssignedMacro = "message_text_2";  // confirm or cancel
 inline constexpr const char* kMessageKeyNotChangeable = "message_text_6";
-inline constexpr const char* kMessageFirmwareTooOld = "message_text_25";  // confirm or cancel
+inline constexpr const char* kMessageFirmwareTooOld = "message_text_25";        // confirm or cancel
 inline constexpr const char* kMessageKeysUnwritten = "message_keys_unwritten";  // yes, no or cancel
 // The user chose to update the firmware, but no updater for this system is installed.
 inline constexpr const char* kMessageUpdaterMissing = "firmware_updater_missing";

@@ -47,7 +47,8 @@ class CMsgWnd : public ui::WindowBase {
 namespace app {
 
 // Shows the message box modally over owner (the box shares its loop and resources) and returns 1 when
-// the user confirmed, CMsgWnd::kAnswerNo for no, 0 otherwise. text is a language key when textIsKey, else shown as it is.
+// the user confirmed, CMsgWnd::kAnswerNo for no, 0 otherwise. text is a language key when textIsKey, else
+// shown as it is.
 int ShowMessage(ui::WindowBase& owner, std::string_view title, std::string_view text, int dpi, bool textIsKey,
                 int buttonMode);
 // The same with no owner, or before the owner has its loop; centred on the screen without an owner.

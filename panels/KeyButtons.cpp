@@ -38,7 +38,8 @@ void CDeviceKeyButtonUI::SetKeySelected(bool selected) {
 }
 
 bool CDeviceKeyButtonUI::AcceptsImageSlot(std::string_view slot) const {
-    return slot == "lightimage" || slot == "keysetimage" || slot == "unwrittenimage" || Button::AcceptsImageSlot(slot);
+    return slot == "lightimage" || slot == "keysetimage" || slot == "unwrittenimage" ||
+           Button::AcceptsImageSlot(slot);
 }
 
 ui::AttrResult CDeviceKeyButtonUI::SetAttribute(std::string_view name, std::string_view value) {

@@ -143,7 +143,8 @@ void PaintUnwrittenMark(QPainter& painter, const QWidget& widget, const CDeviceK
     if (DrawDescription(painter, area, key, key.GetImage("unwrittenimage"))) {
         return;
     }
-    const qreal side = std::min<qreal>({static_cast<qreal>(Scaled(key, 8)), area.width() / 2.0, area.height() / 2.0});
+    const qreal side =
+        std::min<qreal>({static_cast<qreal>(Scaled(key, 8)), area.width() / 2.0, area.height() / 2.0});
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(16, 18, 24), 1));
