@@ -4,6 +4,7 @@
 #include <json/value.h>
 #include <signal.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -42,6 +43,25 @@ class KeySetGuiTest : public guitest::SessionTest {
     bool Choose(const std::string& combo, const std::string& row) const {
         return session_->ClickControl(combo) && session_->ClickText(row);
     }
+    // Every profile file of the mouse with its content.
+    std::map<fs::path, std::string> ProfileFiles() const {
+        std::map<fs::path, std::string> files;
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator(session_->Dir() / "config" / "MouseSorvek" / "mouse", error)) {
+            files[entry.path()] = ReadFile(entry.path());
+        }
+        return files;
+    }
+    // Whether the wire trace shows a key table (command 09) sent.
+    static bool TableWritten(const fs::path& trace) {
+        std::istringstream lines(ReadFile(trace));
+        bool written = false;
+        for (std::string line; std::getline(lines, line);) {
+            written = written || (line.starts_with("W 04 ") && line.substr(11, 2) == "09");
+        }
+        return written;
+    }
 };
 
 TEST_F(KeySetGuiTest, WheelButtonToVolumeUp) {
@@ -75,17 +95,43 @@ TEST_F(KeySetGuiTest, WheelButtonToVolumeUp) {
     expected.replace(expected.find("2 100400"), 8, "2 30e900");
     EXPECT_TRUE(WaitUntil([&] { return ReadKeys() == expected; })) << ReadKeys();
     EXPECT_TRUE(WaitUntil([&] { return SavedKey(2) == 0x30E900; })) << SavedKey(2);
+    // Nothing left to apply.
+    EXPECT_TRUE(
+        session_->WaitForControl("key_butt_prosave", [](const guitest::UiControl& c) { return !c.enabled; }));
     EXPECT_EQ(SavedKey(3), 0x101000);
-    std::istringstream lines(ReadFile(trace));
-    bool tableWritten = false;
-    for (std::string line; std::getline(lines, line);) {
-        tableWritten = tableWritten || (line.starts_with("W 04 ") && line.substr(11, 2) == "09");
-    }
-    EXPECT_TRUE(tableWritten);
+    EXPECT_TRUE(TableWritten(trace));
 
     program->Signal(SIGTERM);
     const auto code = program->Wait(15s);
     EXPECT_TRUE(code && *code == 0);
+}
+
+// SIGTERM ends the program with a key changed and not applied: nobody is asked, the mouse is sent no
+// key table and the profile files stay as they were.
+TEST_F(KeySetGuiTest, SigtermWritesNoUnwrittenKey) {
+    const fs::path trace = session_->Dir() / "wire.trace";
+    auto program =
+        session_->StartProgram({"--virtual", "mouse"}, {"MOUSESORVEK_HID_TRACE=" + trace.string()});
+    ASSERT_TRUE(WaitUntil([&] { return session_->VisibleMainWindows().size() == 1; }));
+    ASSERT_TRUE(session_->WaitForControl("DPI_slider_4")) << session_->ProgramErrors(1);
+    ASSERT_TRUE(session_->ClickControl("key_Op_tab"));
+    ASSERT_TRUE(session_->ClickControl("key_2"));
+    ASSERT_TRUE(Choose("keyset_function_combo", "Media"));
+    ASSERT_TRUE(Choose("keyset_media_combo", "Volume up"));
+    ASSERT_TRUE(session_->WaitForControl("keyset_media_combo",
+                                         [](const guitest::UiControl& c) { return c.text == "Volume up"; }));
+    // Apply can be pressed: the change is there and not written.
+    ASSERT_TRUE(
+        session_->WaitForControl("key_butt_prosave", [](const guitest::UiControl& c) { return c.enabled; }));
+    const auto files = ProfileFiles();
+    ASSERT_FALSE(files.empty());
+
+    program->Signal(SIGTERM);
+    const auto code = program->Wait(15s);
+    ASSERT_TRUE(code && *code == 0) << "a question would have held the program: "
+                                    << session_->ProgramErrors(1);
+    EXPECT_FALSE(TableWritten(trace));
+    EXPECT_EQ(ProfileFiles(), files);
 }
 
 }  // namespace
