@@ -32,6 +32,9 @@ const char* kLayout = R"(
     <DeviceKeyButton name="light_half" float="true" pos="60,10,40,40" lightimage="file='lefthalf.svg'" mouse="false"/>
     <DeviceKeyButton name="light_bare" float="true" pos="110,10,40,40" mouse="false"/>
     <DeviceKeyButton name="key" float="true" pos="200,40,40,40" bkcolor="#FF0000FF" keyselectcolor="#FFFFFF00"/>
+    <DeviceKeyButton name="marked" float="true" pos="250,40,40,40" bkcolor="#FF0000FF"
+                     unwrittenimage="file='white.svg' dest='30,0,40,10'"/>
+    <DeviceKeyButton name="marked_bare" float="true" pos="300,40,40,40" bkcolor="#FF0000FF"/>
   </SelectPanel>
   <HorizontalLayout height="100">
     <CircleProgress name="circle" width="100" bkcolor="#FF303030" forecolor="#FF00A0FF"/>
@@ -135,6 +138,27 @@ TEST_F(CustomPainters, TheLightTakesItsColourAtItsBrightnessInItsImagesShape) {
         const ui::Rect r = key->GetPos();
         EXPECT_TRUE(Near(Pixel(r.x + c.at.x(), r.y + c.at.y()), c.expected, 2));
     }
+}
+
+// A key not yet written to the device shows its mark at the skin's dest, or a dot of its own where the
+// skin gives no image, and nothing once it is written.
+TEST_F(CustomPainters, TheUnwrittenMarkShowsWhileTheKeyIsUnwritten) {
+    auto* marked = Find<CDeviceKeyButtonUI>("marked");
+    auto* bare = Find<CDeviceKeyButtonUI>("marked_bare");
+    const QColor blue(0, 0, 255);
+    EXPECT_TRUE(Near(Pixel(250 + 35, 40 + 5), blue));
+    EXPECT_TRUE(Near(Pixel(300 + 4, 40 + 36), blue));
+
+    marked->SetUnwrittenMark(true);
+    bare->SetUnwrittenMark(true);
+    EXPECT_TRUE(Near(Pixel(250 + 35, 40 + 5), QColor(255, 255, 255)));
+    EXPECT_TRUE(Near(Pixel(250 + 5, 40 + 35), blue)) << "only at its dest";
+    EXPECT_FALSE(Near(Pixel(300 + 4, 40 + 36), blue, 40)) << "the dot of a skin without an image";
+
+    marked->SetUnwrittenMark(false);
+    bare->SetUnwrittenMark(false);
+    EXPECT_TRUE(Near(Pixel(250 + 35, 40 + 5), blue));
+    EXPECT_TRUE(Near(Pixel(300 + 4, 40 + 36), blue));
 }
 
 TEST_F(CustomPainters, TheRubberBandLiesOverTheKeysAndSelectsWhatItTouches) {
