@@ -26,6 +26,8 @@ void CHalvenorMouseDevice::FillLightPanel() {
         return;
     }
     const profiles::LightNameLists names = ReadLightNames();
+    // Until the connection shows the profile's lighting, an edit would send whatever the empty panel holds.
+    panel->SetEnabled(false);
     panel->SetLightDeviceKind(kKind);
     panel->FillLightModes(names.modeNames, names.modeVisible, devices::kMaxLightLevel,
                           devices::kMaxLightLevel);
@@ -40,6 +42,7 @@ void CHalvenorMouseDevice::ShowLightPanel(const profiles::LightNameLists& names)
     panel->FillCustomLights(names.customNames);
     const LightInfo shown = devices::ClampLightInfo(profile_.GetLightInfo(), kKind, customLightCount_);
     panel->ShowLightInfo(LightWordA(shown), LightWordB(shown));
+    panel->SetEnabled(true);
 }
 
 bool CHalvenorMouseDevice::ApplyLightPanel(bool keep) {

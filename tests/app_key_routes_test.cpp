@@ -188,6 +188,7 @@ TEST_F(KeyRoutesTest, ExitAsksButAnUnaskedCloseWritesNothing) {
     window->Close();
     EXPECT_FALSE(window->IsDestroyed());
     EXPECT_EQ(boxes_->shown, std::vector<std::string>{Question()});
+    EXPECT_THAT(boxes_->layoutFaults, IsEmpty()) << "yes, no and cancel fit the box";
 
     window->Close(CMainWnd::kCloseUnasked);
     EXPECT_TRUE(window->IsDestroyed());

@@ -26,7 +26,10 @@ using Bytes = std::vector<uint8_t>;
 inline constexpr uint8_t kBegin = 0x01, kEnd = 0x02, kInfo = 0x03, kWriteMem = 0x06, kReadKeys = 0x07,
                          kWriteKeys = 0x09;
 
-// Answers each message box the main window opens with the next button of `answers` and keeps its text.
+inline std::vector<std::string> LayoutFaults(const ui::Control& control);
+
+// Answers each message box the main window opens with the next button of `answers` and keeps its text,
+// and where its controls overlap or leave their parents.
 class MessageBoxes : public ui::IWindowPresenter {
   public:
     explicit MessageBoxes(ui::IEventLoop& loop) : loop_(loop) { ui::SetWindowPresenter(this); }
@@ -41,6 +44,10 @@ class MessageBoxes : public ui::IWindowPresenter {
         }
         loop_.Post([this, &window, button] {
             shown.push_back(window.FindControl("MessageText")->GetText());
+            window.GetPaintManager().UpdateLayout();
+            for (std::string& fault : LayoutFaults(*window.GetPaintManager().GetRoot())) {
+                layoutFaults.push_back(std::move(fault));
+            }
             window.FindControl(button)->Click();
         });
     }
@@ -48,6 +55,7 @@ class MessageBoxes : public ui::IWindowPresenter {
 
     std::deque<std::string> answers;
     std::vector<std::string> shown;
+    std::vector<std::string> layoutFaults;
 
   private:
     ui::IEventLoop& loop_;

@@ -81,12 +81,21 @@ TEST_F(MouseLayoutTest, PageBindsAndFollowsTheDevice) {
         EXPECT_NE(mouse->GetLightButton(l), nullptr) << l;
     }
     EXPECT_FALSE(mouse->GetProfileBaseName().empty());  // the profile panel's current profile
+    // The lighting takes no edit before the connection has shown the profile's lighting in it.
+    auto* lightMode = window->Find<ui::Combo>("light_combo_modeSelect");
+    auto* lightSpeed = window->Find<ui::Slider>("deng_speed_slider");
+    EXPECT_FALSE(lightMode->IsEnabledInTree());
+    EXPECT_FALSE(lightSpeed->IsEnabledInTree());
+    lightMode->Click();
+    EXPECT_FALSE(lightMode->IsDropped());
 
     DeviceIdentityRow row;
     row.kind = DeviceKind::Mouse;
     row.path = bus->PathsOf(0)[4];
     ASSERT_TRUE(mouse->OpenCommandChannel(row));
     mouse->OnConnected();
+    EXPECT_TRUE(lightMode->IsEnabledInTree());
+    EXPECT_EQ(lightMode->GetCurSel(), 0) << "the profile's mode";
     auto* slider = window->Find<ui::Slider>("DPI_slider_3");
     EXPECT_EQ(slider->GetMaxValue(), 91);
     EXPECT_EQ(slider->GetValue(), 61);
