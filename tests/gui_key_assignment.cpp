@@ -43,6 +43,24 @@ class KeySetGuiTest : public guitest::SessionTest {
     bool Choose(const std::string& combo, const std::string& row) const {
         return session_->ClickControl(combo) && session_->ClickText(row);
     }
+    // The program on the simulated mouse with the wire trace on; null until its mouse page shows.
+    std::unique_ptr<guitest::Process> StartOnMouse() {
+        auto program =
+            session_->StartProgram({"--virtual", "mouse"}, {"MOUSESORVEK_HID_TRACE=" + Trace().string()});
+        if (!WaitUntil([&] { return session_->VisibleMainWindows().size() == 1; }) ||
+            !session_->WaitForControl("DPI_slider_4")) {  // connected, shown
+            ADD_FAILURE() << session_->ProgramErrors(1);
+            return nullptr;
+        }
+        return program;
+    }
+    // The wheel button made Volume up on the Keys tab, shown on the panel.
+    bool WheelToVolumeUp() const {
+        return session_->ClickControl("key_Op_tab") && session_->ClickControl("key_2") &&
+               Choose("keyset_function_combo", "Media") && Choose("keyset_media_combo", "Volume up") &&
+               session_->WaitForControl("keyset_media_combo",
+                                        [](const guitest::UiControl& c) { return c.text == "Volume up"; });
+    }
     // Every profile file of the mouse with its content.
     std::map<fs::path, std::string> ProfileFiles() const {
         std::map<fs::path, std::string> files;
@@ -54,33 +72,25 @@ class KeySetGuiTest : public guitest::SessionTest {
         return files;
     }
     // Whether the wire trace shows a key table (command 09) sent.
-    static bool TableWritten(const fs::path& trace) {
-        std::istringstream lines(ReadFile(trace));
+    bool TableWritten() const {
+        std::istringstream lines(ReadFile(Trace()));
         bool written = false;
         for (std::string line; std::getline(lines, line);) {
             written = written || (line.starts_with("W 04 ") && line.substr(11, 2) == "09");
         }
         return written;
     }
+    fs::path Trace() const { return session_->Dir() / "wire.trace"; }
 };
 
 TEST_F(KeySetGuiTest, WheelButtonToVolumeUp) {
-    const fs::path trace = session_->Dir() / "wire.trace";
-    auto program =
-        session_->StartProgram({"--virtual", "mouse"}, {"MOUSESORVEK_HID_TRACE=" + trace.string()});
-    ASSERT_TRUE(WaitUntil([&] { return session_->VisibleMainWindows().size() == 1; }));
-    ASSERT_TRUE(session_->WaitForControl("DPI_slider_4")) << session_->ProgramErrors(1);  // connected, shown
+    auto program = StartOnMouse();
+    ASSERT_NE(program, nullptr);
     const std::string factory = ReadKeys();
     ASSERT_NE(factory.find("2 100400\n"), std::string::npos) << factory;
 
-    ASSERT_TRUE(session_->ClickControl("key_Op_tab"));
-    ASSERT_TRUE(session_->ClickControl("key_2"));
-    ASSERT_TRUE(Choose("keyset_function_combo", "Media"));
-    ASSERT_TRUE(Choose("keyset_media_combo", "Volume up"));
-    // Kept, not yet written.
-    ASSERT_TRUE(session_->WaitForControl("keyset_media_combo",
-                                         [](const guitest::UiControl& c) { return c.text == "Volume up"; }));
-    EXPECT_EQ(ReadKeys(), factory);
+    ASSERT_TRUE(WheelToVolumeUp());
+    EXPECT_EQ(ReadKeys(), factory) << "kept, not yet written";
 
     // The forward button changed and cancelled: it keeps its code.
     ASSERT_TRUE(session_->ClickControl("key_3"));
@@ -99,7 +109,7 @@ TEST_F(KeySetGuiTest, WheelButtonToVolumeUp) {
     EXPECT_TRUE(
         session_->WaitForControl("key_butt_prosave", [](const guitest::UiControl& c) { return !c.enabled; }));
     EXPECT_EQ(SavedKey(3), 0x101000);
-    EXPECT_TRUE(TableWritten(trace));
+    EXPECT_TRUE(TableWritten());
 
     program->Signal(SIGTERM);
     const auto code = program->Wait(15s);
@@ -109,17 +119,9 @@ TEST_F(KeySetGuiTest, WheelButtonToVolumeUp) {
 // SIGTERM ends the program with a key changed and not applied: nobody is asked, the mouse is sent no
 // key table and the profile files stay as they were.
 TEST_F(KeySetGuiTest, SigtermWritesNoUnwrittenKey) {
-    const fs::path trace = session_->Dir() / "wire.trace";
-    auto program =
-        session_->StartProgram({"--virtual", "mouse"}, {"MOUSESORVEK_HID_TRACE=" + trace.string()});
-    ASSERT_TRUE(WaitUntil([&] { return session_->VisibleMainWindows().size() == 1; }));
-    ASSERT_TRUE(session_->WaitForControl("DPI_slider_4")) << session_->ProgramErrors(1);
-    ASSERT_TRUE(session_->ClickControl("key_Op_tab"));
-    ASSERT_TRUE(session_->ClickControl("key_2"));
-    ASSERT_TRUE(Choose("keyset_function_combo", "Media"));
-    ASSERT_TRUE(Choose("keyset_media_combo", "Volume up"));
-    ASSERT_TRUE(session_->WaitForControl("keyset_media_combo",
-                                         [](const guitest::UiControl& c) { return c.text == "Volume up"; }));
+    auto program = StartOnMouse();
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(WheelToVolumeUp());
     // Apply can be pressed: the change is there and not written.
     ASSERT_TRUE(
         session_->WaitForControl("key_butt_prosave", [](const guitest::UiControl& c) { return c.enabled; }));
@@ -130,7 +132,7 @@ TEST_F(KeySetGuiTest, SigtermWritesNoUnwrittenKey) {
     const auto code = program->Wait(15s);
     ASSERT_TRUE(code && *code == 0) << "a question would have held the program: "
                                     << session_->ProgramErrors(1);
-    EXPECT_FALSE(TableWritten(trace));
+    EXPECT_FALSE(TableWritten());
     EXPECT_EQ(ProfileFiles(), files);
 }
 
