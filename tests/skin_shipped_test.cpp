@@ -24,6 +24,7 @@
 #include "panels/DeviceOption.h"
 #include "panels/MpDevicePowerUI.h"
 #include "platform/Folders.h"
+#include "ui/Accessibility.h"
 #include "ui/Attributes.h"
 #include "ui/Button.h"
 #include "ui/Container.h"
@@ -145,6 +146,44 @@ TEST_F(ShippedSkin, EveryLayoutBuilds) {
     }
 }
 
+// A screen reader names every control a user operates, and every value shown, in every window and page of
+// the skin (hidden ones too: they show later): its text, its tooltip or its "accname". Names the program
+// sets at run time are not counted on: the layout gives one. Rows are the program's data, named by what
+// it fills in.
+TEST_F(ShippedSkin, EveryControlAUserOperatesHasAName) {
+    std::string error;
+    ASSERT_TRUE(resources_.LoadLanguage("lan_en.xml", &error)) << error;
+    for (const std::string& file : layouts_) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(file.c_str())) << file;
+        const std::string_view root = doc.document_element().name();
+        if (root == "Menu" || root == "Resources" || IsImportedTable(doc)) {
+            continue;
+        }
+        ui::PaintManager manager;
+        manager.SetResources(&resources_);
+        if (root != "Window") {
+            ASSERT_NE(Build(manager, "XML_MAIN", error), nullptr) << error;
+        }
+        auto tree = Build(manager, file, error);
+        ASSERT_NE(tree, nullptr) << error;
+        std::function<void(const ui::Control&)> check = [&](const ui::Control& control) {
+            const ui::AccessRole role = ui::AccessRoleOf(control);
+            if ((ui::IsOperable(role) || role == ui::AccessRole::ProgressBar) &&
+                role != ui::AccessRole::ListItem && dynamic_cast<const Placeholder*>(&control) == nullptr) {
+                EXPECT_NE(ui::AccessibleName(control), "")
+                    << file << ": " << control.GetClass() << " '" << control.GetName() << "'";
+            }
+            if (const auto* container = dynamic_cast<const ui::Container*>(&control)) {
+                for (int i = 0; i < container->GetCount(); ++i) {
+                    check(*container->GetItemAt(i));
+                }
+            }
+        };
+        check(*tree);
+    }
+}
+
 // Calls visit with every attribute list of a skin file and where it stands: each element's own, and the
 // value of each <Style> and <Default>.
 void ForEachAttributeList(const std::string& file,
@@ -179,7 +218,8 @@ void ForEachAttributeList(const std::string& file,
     doc.traverse(walker);
 }
 
-// The text ids an attribute list shows: its textid, and its tooltip where the text is a resource text.
+// The text ids an attribute list shows: its textid and accname, and its tooltip where the text is a
+// resource text.
 std::vector<std::string> TextIdsOf(const ui::AttributeList& attributes) {
     bool resourceText = false;
     for (const auto& [name, value] : attributes) {
@@ -187,7 +227,7 @@ std::vector<std::string> TextIdsOf(const ui::AttributeList& attributes) {
     }
     std::vector<std::string> ids;
     for (const auto& [name, value] : attributes) {
-        if (name == "textid" || (name == "tooltip" && resourceText)) {
+        if (name == "textid" || name == "accname" || (name == "tooltip" && resourceText)) {
             ids.push_back(value);
         }
     }

@@ -1,8 +1,10 @@
 #include "ui/Button.h"
 
+#include <algorithm>
 #include <array>
 
 #include "ui/Container.h"
+#include "ui/Keys.h"
 #include "ui/PaintManager.h"
 
 namespace ui {
@@ -190,6 +192,60 @@ bool Option::Activate() {
         Selected(!selected_);
     }
     return true;
+}
+
+std::vector<Option*> Option::UsableGroup() const {
+    std::vector<Option*> members;
+    const auto* group =
+        GetManager() != nullptr && !group_.empty() ? GetManager()->GetOptionGroup(group_) : nullptr;
+    if (group == nullptr) {
+        return members;
+    }
+    for (Option* member : *group) {
+        if (member->IsVisibleInTree() && member->IsEnabledInTree() && member->IsMouseEnabled()) {
+            members.push_back(member);
+        }
+    }
+    // Members join as their layouts are built, not always in the order they are shown.
+    std::stable_sort(members.begin(), members.end(), [](const Option* a, const Option* b) {
+        const Rect ra = a->GetPos();
+        const Rect rb = b->GetPos();
+        return ra.y != rb.y ? ra.y < rb.y : ra.x < rb.x;
+    });
+    return members;
+}
+
+bool Option::IsTabStop() const {
+    if (!Button::IsTabStop() || group_.empty()) {
+        return Button::IsTabStop();
+    }
+    const std::vector<Option*> members = UsableGroup();
+    const auto selected =
+        std::find_if(members.begin(), members.end(), [](Option* o) { return o->IsSelected(); });
+    if (selected != members.end()) {
+        return *selected == this;
+    }
+    return members.empty() || members.front() == this;
+}
+
+void Option::DoEvent(UiEvent& event) {
+    const bool arrow =
+        event.key == kKeyLeft || event.key == kKeyRight || event.key == kKeyUp || event.key == kKeyDown;
+    if (event.type == EventType::KeyDown && arrow && !group_.empty() && IsEnabledInTree() &&
+        IsVisibleInTree()) {
+        const std::vector<Option*> members = UsableGroup();
+        const auto at = std::find(members.begin(), members.end(), this);
+        if (at != members.end() && members.size() > 1) {
+            const bool back = event.key == kKeyLeft || event.key == kKeyUp;
+            const size_t n = members.size();
+            const size_t index = static_cast<size_t>(at - members.begin());
+            Option* next = members[back ? (index + n - 1) % n : (index + 1) % n];
+            next->SetFocus();
+            next->Activate();
+        }
+        return;
+    }
+    Button::DoEvent(event);
 }
 
 bool Option::AcceptsImageSlot(std::string_view slot) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ui/Label.h"
 
@@ -55,7 +56,11 @@ class Option : public Button {
     int GetBoundTabIndex() const { return bindTabIndex_; }
     uint32_t GetSelectedTextColor() const { return selectedTextColor_; }
 
+    // A group is one Tab stop, its selected member (the first usable one while none is); the arrows move
+    // the choice within it.
+    bool IsTabStop() const override;
     bool Activate() override;
+    void DoEvent(UiEvent& event) override;
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;
     void SetManager(PaintManager* manager, Container* parent) override;
     LookState GetLookState() const override;
@@ -66,6 +71,8 @@ class Option : public Button {
 
   private:
     void ShowBoundPage();
+    // The usable members of the group in the order they are shown.
+    std::vector<Option*> UsableGroup() const;
     bool selected_ = false;
     std::string group_;
     std::string bindTabName_;

@@ -1,5 +1,6 @@
 #include "ui/Control.h"
 
+#include "ui/Accessibility.h"
 #include "ui/Container.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
@@ -63,6 +64,22 @@ std::string Control::GetToolTip() const {
 void Control::SetToolTip(std::string text) {
     toolTip_ = std::move(text);
     Changed();
+}
+
+std::string Control::GetAccName() const {
+    if (!accName_.empty() && manager_ != nullptr && manager_->GetResources() != nullptr) {
+        if (auto text = manager_->GetResources()->Translate(accName_, name_)) {
+            return *text;
+        }
+    }
+    return accName_;
+}
+
+void Control::SetAccName(std::string name) {
+    if (name != accName_) {
+        accName_ = std::move(name);
+        Changed();
+    }
 }
 
 bool Control::IsVisibleInTree() const {
@@ -205,6 +222,14 @@ AttrResult Control::SetAttribute(std::string_view name, std::string_view value) 
         SetResourceText(*v);
     } else if (name == "tooltip") {
         SetToolTip(std::string(value));
+    } else if (name == "accname") {
+        SetAccName(std::string(value));
+    } else if (name == "accrole") {
+        if (!value.empty() && !AccessRoleNamed(value)) {
+            return AttrResult::BadValue;
+        }
+        accRole_ = std::string(value);
+        Changed();
     } else if (name == "userdata") {
         SetUserData(std::string(value));
     } else if (name == "visible" || name == "enabled" || name == "mouse" || name == "menu" ||

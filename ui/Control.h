@@ -43,6 +43,13 @@ class Control {
 
     std::string GetToolTip() const;  // translated like the text
     void SetToolTip(std::string text);
+    // What a screen reader calls a control that shows neither text nor tooltip ("accname"): a text id,
+    // translated (the id itself where the language has none). The full rule is ui::AccessibleName.
+    std::string GetAccName() const;
+    const std::string& GetRawAccName() const { return accName_; }
+    void SetAccName(std::string name);
+    // The role the layout gives ("accrole", a word of ui::AccessRoleNamed); empty: the kind's own.
+    const std::string& GetAccRole() const { return accRole_; }
     const std::string& GetUserData() const { return userData_; }
     void SetUserData(std::string data) { userData_ = std::move(data); }
     uintptr_t GetTag() const { return tag_; }
@@ -119,6 +126,8 @@ class Control {
     void SetFocus();
     bool IsFocused() const;
     virtual bool IsFocusable() const { return false; }
+    // Whether Tab stops here: a focusable control a mouse user could operate. An option group is one stop.
+    virtual bool IsTabStop() const { return IsFocusable() && mouseEnabled_; }
 
     // Through the paint manager's notification pump, with this control as sender.
     void SendNotify(std::string type, uintptr_t wParam = 0, intptr_t lParam = 0);
@@ -143,6 +152,8 @@ class Control {
     std::string text_;
     bool resourceText_ = false;
     std::string toolTip_;
+    std::string accName_;
+    std::string accRole_;
     std::string userData_;
     uintptr_t tag_ = 0;
     bool visible_ = true;

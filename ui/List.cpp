@@ -1,7 +1,10 @@
 #include "ui/List.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
+#include "ui/Keys.h"
 #include "ui/PaintManager.h"
 
 namespace ui {
@@ -48,6 +51,51 @@ bool SelectRow(IListOwner& owner, Container& rows, int index, bool takeFocus, bo
         rows.SendNotify("itemselect", static_cast<uintptr_t>(index), old);
     }
     return true;
+}
+
+// The row a navigation key moves the selection to (-1: the key moves nothing), over the rows that can be
+// chosen: shown and enabled.
+int RowForKey(Container& rows, int current, int key) {
+    std::vector<int> usable;
+    for (int i = 0; i < rows.GetCount(); ++i) {
+        Control* row = rows.GetItemAt(i);
+        if (dynamic_cast<ListItem*>(row) != nullptr && row->IsVisible() && row->IsEnabled()) {
+            usable.push_back(i);
+        }
+    }
+    if (usable.empty()) {
+        return -1;
+    }
+    const auto at = std::find(usable.begin(), usable.end(), current);
+    const int index = at == usable.end() ? -1 : static_cast<int>(at - usable.begin());
+    const int last = static_cast<int>(usable.size()) - 1;
+    constexpr int kPage = 10;
+    int next = index;
+    switch (key) {
+        case kKeyUp:
+        case kKeyLeft:
+            next = index < 0 ? last : index - 1;
+            break;
+        case kKeyDown:
+        case kKeyRight:
+            next = index + 1;
+            break;
+        case kKeyPageUp:
+            next = index < 0 ? 0 : index - kPage;
+            break;
+        case kKeyPageDown:
+            next = index + kPage;
+            break;
+        case kKeyHome:
+            next = 0;
+            break;
+        case kKeyEnd:
+            next = last;
+            break;
+        default:
+            return -1;
+    }
+    return usable[static_cast<size_t>(std::clamp(next, 0, last))];
 }
 
 constexpr std::array<std::string_view, 12> kItemAttributes = {"itemfont",
@@ -188,6 +236,23 @@ int List::GetCurSel() const {
     return SelectedRow(this);
 }
 
+void List::DoEvent(UiEvent& event) {
+    if (event.type == EventType::KeyDown && IsEnabledInTree() && IsVisibleInTree()) {
+        const int sel = GetCurSel();
+        if (event.key == kKeyReturn) {
+            if (sel >= 0) {
+                GetItemAt(sel)->DoEvent(event);  // the row activates, as on a double click
+            }
+            return;
+        }
+        if (const int row = RowForKey(*this, sel, event.key); row >= 0) {
+            SelectItem(row, true, true);
+            return;
+        }
+    }
+    VerticalLayout::DoEvent(event);
+}
+
 AttrResult List::SetAttribute(std::string_view name, std::string_view value) {
     if (AttrResult r = itemStyle_.Set(name, value); r != AttrResult::Unknown) {
         return r;
@@ -231,6 +296,19 @@ void Combo::CloseDropDown() {
 }
 
 void Combo::DoEvent(UiEvent& event) {
+    if (event.type == EventType::KeyDown && IsEnabledInTree() && IsVisibleInTree()) {
+        if (event.key == kKeyReturn || event.key == ' ') {
+            Activate();
+            return;
+        }
+        // Closed, the arrows choose the next row as a pick in the drop-down would.
+        if (const int row = RowForKey(*this, GetCurSel(), event.key); row >= 0) {
+            if (row != GetCurSel()) {
+                SelectItem(row, false, true);
+            }
+            return;
+        }
+    }
     if (event.type == EventType::ButtonDown) {
         if (IsEnabledInTree() && IsVisibleInTree()) {
             SetFocus();

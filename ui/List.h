@@ -83,6 +83,9 @@ class List : public VerticalLayout, public IListOwner {
     int GetCurSel() const override;
     Container* GetRows() override { return this; }
     const ListItemStyle& GetItemStyle() const { return itemStyle_; }
+    // The keyboard moves the selection (arrows, Page Up/Down, Home, End) and Return activates the row.
+    bool IsFocusable() const override { return true; }
+    void DoEvent(UiEvent& event) override;
 
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;
 

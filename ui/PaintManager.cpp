@@ -288,6 +288,8 @@ void PaintManager::SetFocus(Control* control) {
 }
 
 Control* PaintManager::MoveFocus(bool backwards) {
+    // Every focusable control in tree order, so that the walk goes on from a focused control that is no
+    // stop of its own (an option of a group reached with the arrows, a row's list).
     std::vector<Control*> order;
     auto collect = [&](auto& self, Control* control) -> void {
         if (control == nullptr || !control->IsVisible() || !control->IsEnabled()) {
@@ -303,20 +305,17 @@ Control* PaintManager::MoveFocus(bool backwards) {
         }
     };
     collect(collect, root_.get());
-    if (order.empty()) {
-        return nullptr;
-    }
-    const auto at = std::find(order.begin(), order.end(), focus_);
     const size_t n = order.size();
-    size_t next = 0;
-    if (at == order.end()) {
-        next = backwards ? n - 1 : 0;
-    } else {
-        const size_t current = static_cast<size_t>(at - order.begin());
-        next = backwards ? (current + n - 1) % n : (current + 1) % n;
+    const auto at = std::find(order.begin(), order.end(), focus_);
+    size_t next = at == order.end() ? (backwards ? n : n - 1) : static_cast<size_t>(at - order.begin());
+    for (size_t tried = 0; tried < n; ++tried) {
+        next = backwards ? (next + n - 1) % n : (next + 1) % n;
+        if (order[next]->IsTabStop()) {
+            SetFocus(order[next]);
+            return order[next];
+        }
     }
-    SetFocus(order[next]);
-    return order[next];
+    return nullptr;
 }
 
 void PaintManager::AddOptionToGroup(std::string_view group, Option* option) {
@@ -377,7 +376,8 @@ void PaintManager::ReloadTexts() {
         return;
     }
     ForEach(root_.get(), [this](Control* c) {
-        if (c->IsResourceText() && observer_ != nullptr) {
+        // A screen reader's name may be a translated text too.
+        if ((c->IsResourceText() || !c->GetRawAccName().empty()) && observer_ != nullptr) {
             observer_->ControlChanged(c);
         }
     });

@@ -150,6 +150,13 @@ void Slider::DoEvent(UiEvent& event) {
                     case kKeyUp:
                         SetValueAsUser(v + step_);
                         return;
+                    case kKeyPageUp:
+                    case kKeyPageDown: {
+                        // A tenth of the range, at least a step; snapped like every user value.
+                        const int page = std::max(step_, (GetMaxValue() - GetMinValue()) / 10);
+                        SetValueAsUser(v + (event.key == kKeyPageUp ? page : -page));
+                        return;
+                    }
                     case kKeyHome:
                         SetValueAsUser(GetMinValue());
                         return;

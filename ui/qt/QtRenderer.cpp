@@ -30,6 +30,7 @@
 #include "ui/ResourceManager.h"
 #include "ui/Slider.h"
 #include "ui/WindowBase.h"
+#include "ui/qt/Accessible.h"
 #include "ui/qt/ComboPopup.h"
 #include "ui/qt/ControlPainter.h"
 #include "ui/qt/LookPainter.h"
@@ -203,11 +204,12 @@ struct Snapshot {
 // A device picture (its lights change many times a second) draws itself over what lies under it once,
 // into a snapshot, and then only copies from it: it covers the page under it, so a light that changes
 // repaints the light's rectangle of the picture and the light, and nothing of the page.
-class ControlWidget : public QWidget {
+class ControlWidget : public QWidget, public ModelView {
   public:
-    ControlWidget(QWidget* host, Control* control, ImageCache& images, const bool& focusVisible,
-                  Snapshot& snapshot)
+    ControlWidget(QtRenderer& renderer, QWidget* host, Control* control, ImageCache& images,
+                  const bool& focusVisible, Snapshot& snapshot)
         : QWidget(host),
+          renderer_(renderer),
           control_(control),
           images_(images),
           focusVisible_(focusVisible),
@@ -219,6 +221,8 @@ class ControlWidget : public QWidget {
     }
 
     const Control* GetControl() const { return control_; }
+    Control* ViewedControl() const override { return control_; }
+    QtRenderer& ViewRenderer() const override { return renderer_; }
     bool IsPicture() const { return custom_ != nullptr && custom_->IsPicture(); }
 
     // The model asks for the control to be drawn again. A picture's parts report their own changes.
@@ -452,6 +456,7 @@ class ControlWidget : public QWidget {
         painter.drawText(box, AlignFlags(control_->GetAlign(), multiLine), shown);
     }
 
+    QtRenderer& renderer_;
     Control* control_;
     ImageCache& images_;
     const bool& focusVisible_;
@@ -464,7 +469,7 @@ class ControlWidget : public QWidget {
     bool snapshotQueued_ = false;
 };
 
-class HostWidget : public QWidget {
+class HostWidget : public QWidget, public ModelView {
   public:
     explicit HostWidget(QtRenderer& renderer) : renderer_(renderer) {
         setMouseTracking(true);
@@ -473,6 +478,9 @@ class HostWidget : public QWidget {
         // otherwise hand it to the first text field, whose blinking caret wakes the program twice a second.
         setFocus(Qt::OtherFocusReason);
     }
+
+    Control* ViewedControl() const override { return nullptr; }
+    QtRenderer& ViewRenderer() const override { return renderer_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -543,7 +551,9 @@ QtRenderer::QtRenderer(PaintManager& manager)
     : manager_(manager),
       images_(std::make_unique<ImageCache>()),
       snapshot_(std::make_unique<Snapshot>()),
+      accessible_(std::make_unique<AccessibleNotifier>(*this)),
       host_(new HostWidget(*this)) {
+    InstallAccessibility();
     QObject::connect(host_, &QObject::destroyed, [this] {
         host_ = nullptr;
         widgets_.clear();  // Qt deleted them with their parent
@@ -580,6 +590,11 @@ QPlainTextEdit* QtRenderer::RichEditorFor(const Control* control) const {
     return it != editors_.end() ? dynamic_cast<QPlainTextEdit*>(it->second->Widget()) : nullptr;
 }
 
+QWidget* QtRenderer::EditorWidgetFor(const Control* control) const {
+    auto it = editors_.find(control);
+    return it != editors_.end() ? it->second->Widget() : nullptr;
+}
+
 QWidget* QtRenderer::WidgetFor(const Control* control) const {
     auto it = widgets_.find(control);
     return it != widgets_.end() ? it->second : nullptr;
@@ -590,7 +605,7 @@ void QtRenderer::AddSubtree(Control* control) {
         return;
     }
     if (!widgets_.count(control)) {
-        auto* widget = new ControlWidget(host_, control, *images_, focusVisible_, *snapshot_);
+        auto* widget = new ControlWidget(*this, host_, control, *images_, focusVisible_, *snapshot_);
         widgets_[control] = widget;
         if (widget->IsPicture()) {
             pictures_.push_back(widget);
@@ -612,6 +627,7 @@ void QtRenderer::RemoveSubtree(Control* control) {
             RemoveSubtree(container->GetItemAt(i));
         }
     }
+    accessible_->ControlRemoving(control);
     if (hot_ == control) {
         hot_ = nullptr;
     }
@@ -715,6 +731,7 @@ void QtRenderer::ControlChanged(Control* control) {
         Sync(control);
     }
     OpenDropDown(control);
+    accessible_->ControlChanged(control);
 }
 
 // A combo that was opened gets its rows as a popup under it; one at a time.
@@ -743,6 +760,7 @@ void QtRenderer::ControlInvalidated(Control* control) {
         if (!widget->IsPicture()) {
             Touched(widget, widget->geometry(), widget->isVisible());
         }
+        accessible_->ControlChanged(control);  // a row's selection shows only so
     }
 }
 

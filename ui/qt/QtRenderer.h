@@ -22,6 +22,7 @@ class WindowBase;
 
 namespace ui::qt {
 
+class AccessibleNotifier;
 class ControlWidget;
 class HostWidget;
 class ImageCache;
@@ -55,6 +56,10 @@ class QtRenderer : public IRenderObserver {
     // while the window is out of sight.
     void MinimizedByDesktop(bool minimized);
     QWidget* WidgetFor(const Control* control) const;
+    // The Qt editor over an edit or rich edit control; null for other controls.
+    QWidget* EditorWidgetFor(const Control* control) const;
+    PaintManager& GetManager() const { return manager_; }
+    WindowBase* GetWindow() const { return window_; }
     size_t WidgetCount() const { return widgets_.size(); }
     // The Qt editor over a one-line edit control.
     QLineEdit* EditorFor(const Control* control) const;
@@ -105,6 +110,7 @@ class QtRenderer : public IRenderObserver {
     PaintManager& manager_;
     std::unique_ptr<ImageCache> images_;
     std::unique_ptr<Snapshot> snapshot_;
+    std::unique_ptr<AccessibleNotifier> accessible_;
     std::vector<ControlWidget*> pictures_;
     HostWidget* host_ = nullptr;  // cleared when Qt destroys it
     bool layoutQueued_ = false;

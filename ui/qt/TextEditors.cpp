@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <algorithm>
 
+#include "ui/Accessibility.h"
 #include "ui/Edit.h"
 #include "ui/PaintManager.h"
 #include "ui/qt/PaintTools.h"
@@ -64,6 +65,14 @@ int ModelCaret(const Edit& edit) {
     return static_cast<int>(Utf16Length(text, std::min<qsizetype>(edit.GetSelEnd(), text.size())));
 }
 
+// A screen reader calls the editor as the model calls its control (the text is the value).
+void ShowAccessibleName(QWidget& widget, const Edit& edit) {
+    const QString name = QString::fromStdString(AccessibleName(edit));
+    if (name != widget.accessibleName()) {
+        widget.setAccessibleName(name);
+    }
+}
+
 void ShowColours(QWidget& widget, const Edit& edit) {
     QPalette colours = widget.palette();
     if (edit.GetTextColor() != 0) {
@@ -114,6 +123,7 @@ class LineEditor : public QLineEdit, public TextEditor {
         setEnabled(edit_->IsEnabledInTree());
         setFont(ControlFont(*edit_, font()));
         ShowColours(*this, *edit_);
+        ShowAccessibleName(*this, *edit_);
     }
 
   protected:
@@ -161,6 +171,7 @@ class RichEditor : public QPlainTextEdit, public TextEditor {
         setEnabled(edit_->IsEnabledInTree());
         setFont(ControlFont(*edit_, font()));
         ShowColours(*this, *edit_);
+        ShowAccessibleName(*this, *edit_);
     }
 
   protected:
