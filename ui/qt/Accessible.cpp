@@ -184,7 +184,8 @@ class ControlAccessible : public QAccessibleWidget, public QAccessibleValueInter
 
     QStringList actionNames() const override {
         QStringList names;
-        if (!control_->IsEnabledInTree() || !control_->IsVisibleInTree()) {
+        // A control the mouse cannot use (a light on the picture) offers nothing either.
+        if (!control_->IsEnabledInTree() || !control_->IsVisibleInTree() || !control_->IsMouseEnabled()) {
             return names;
         }
         switch (AccessRoleOf(*control_)) {

@@ -921,6 +921,11 @@ void QtRenderer::KeyPress(int key, uint32_t modifiers) {
         return;
     }
     ShowFocus(true);
+    // Escape closes a dialog as its close button does; the main window stays.
+    if (key == kKeyEscape && window_ != nullptr && window_->GetOwner() != nullptr) {
+        window_->Close(0);
+        return;
+    }
     if (Control* focus = manager_.GetFocus()) {
         Deliver(focus, EventType::KeyDown, {}, modifiers, key);
     }
