@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using guitest::Process;
 using guitest::ReadFile;
 using guitest::WaitUntil;
+using guitest::XSession;
 using namespace std::chrono_literals;
 
 // One shown object of the accessibility tree as the walker prints it.
@@ -230,6 +231,37 @@ TEST_F(AccessibilityGuiTest, TabReachesAStageRightStepsIt) {
         downloads += line.rfind("W 04 ", 0) == 0 && line.size() > 13 && line.substr(11, 2) == "01" ? 1 : 0;
     }
     EXPECT_EQ(downloads, 1) << trace;
+}
+
+// The keyboard alone answers a dialog: Tab or Shift+Tab to a button, Space or Return presses it; Escape
+// cancels.
+using KeyboardGuiTest = guitest::SessionTest;
+
+TEST_F(KeyboardGuiTest, DialogsAnswerTheKeyboard) {
+    struct Case {
+        std::vector<std::string> keys;
+        int answer;
+    };
+    const Case cases[] = {{{"Escape"}, 0}, {{"shift+Tab", "space"}, 1}, {{"Tab", "Tab", "Return"}, 0}};
+    for (const Case& c : cases) {
+        Process box({MS_MESSAGE_BOX_BINARY}, session_->Env(), session_->Dir() / "box.out",
+                    session_->Dir() / "box.err");
+        ASSERT_TRUE(session_->WaitForControl("confirm_btn", XSession::Usable, "MsgWnd"));
+        std::string window;
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto found = guitest::Lines(
+                session_->Tool({"xdotool", "search", "--onlyvisible", "--class", "^mousesorvek-message-box$"})
+                    .out);
+            window = found.size() == 1 ? found.front() : "";
+            return !window.empty();
+        }));
+        session_->Tool({"xdotool", "windowactivate", "--sync", window});
+        ASSERT_TRUE(WaitUntil([&] { return session_->ActiveWindow() == window; }));
+        for (const std::string& key : c.keys) {
+            session_->Tool({"xdotool", "key", key});
+        }
+        EXPECT_EQ(box.Wait(20s), c.answer) << c.keys.front() << ": " << ReadFile(session_->Dir() / "box.err");
+    }
 }
 
 }  // namespace

@@ -115,6 +115,11 @@ QAccessible::State ModelState(const Control& c, QAccessible::State state) {
     if (const auto* item = dynamic_cast<const ListItem*>(&c)) {
         state.selectable = true;
         state.selected = item->IsSelected();
+        // A closed combo's rows are out of sight: they show in its drop-down.
+        if (const auto* combo = dynamic_cast<const Combo*>(c.GetParent());
+            combo != nullptr && !combo->IsDropped()) {
+            state.offscreen = true;
+        }
     }
     if (const auto* combo = dynamic_cast<const Combo*>(&c)) {
         state.expandable = true;

@@ -921,8 +921,9 @@ void QtRenderer::KeyPress(int key, uint32_t modifiers) {
         return;
     }
     ShowFocus(true);
-    // Escape closes a dialog as its close button does; the main window stays.
-    if (key == kKeyEscape && window_ != nullptr && window_->GetOwner() != nullptr) {
+    // Escape closes a dialog (a window with an owner, or one run modally) as its close button does; the
+    // main window stays.
+    if (key == kKeyEscape && window_ != nullptr && (window_->GetOwner() != nullptr || window_->IsModal())) {
         window_->Close(0);
         return;
     }
