@@ -306,6 +306,9 @@ Control* PaintManager::MoveFocus(bool backwards) {
     };
     collect(collect, root_.get());
     const size_t n = order.size();
+    if (n == 0) {
+        return nullptr;
+    }
     const auto at = std::find(order.begin(), order.end(), focus_);
     size_t next = at == order.end() ? (backwards ? n : n - 1) : static_cast<size_t>(at - order.begin());
     for (size_t tried = 0; tried < n; ++tried) {
