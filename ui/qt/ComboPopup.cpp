@@ -64,6 +64,10 @@ QMenu* ShowComboPopup(QWidget& anchor, Combo& combo) {
         }
     });
     popup->popup(anchor.mapToGlobal(QPoint(0, anchor.height())));
+    // The arrows go on from the row shown now, as they do on the closed combo.
+    if (const int shown = combo.GetCurSel(); shown >= 0 && shown < popup->actions().size()) {
+        popup->setActiveAction(popup->actions().at(shown));
+    }
     return popup;
 }
 
