@@ -56,6 +56,15 @@ std::string Extents(const guitest::UiControl& control) {
            std::to_string(r.h);
 }
 
+// Keys typed from now on go to the window: the window manager made it active and X gave it the input focus.
+void FocusWindow(const XSession& session, const std::string& window) {
+    session.Tool({"xdotool", "windowactivate", "--sync", window});
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string focus = session.Tool({"xdotool", "getwindowfocus"}).out;
+        return session.ActiveWindow() == window && focus.substr(0, focus.find('\n')) == window;
+    }));
+}
+
 class AccessibilityGuiTest : public guitest::SessionTest {
   protected:
     void SetUp() override {
@@ -183,8 +192,7 @@ TEST_F(AccessibilityGuiTest, TabReachesAStageRightStepsIt) {
     ASSERT_TRUE(slider);
     const std::string main = session_->MainWindow();
     ASSERT_FALSE(main.empty());
-    session_->Tool({"xdotool", "windowactivate", "--sync", main});
-    ASSERT_TRUE(WaitUntil([&] { return session_->ActiveWindow() == main; }));
+    FocusWindow(*session_, main);
 
     // Tab from the window's first control until the focus is on the first stage's slider.
     std::optional<AtspiObject> focused;
@@ -255,8 +263,7 @@ TEST_F(KeyboardGuiTest, DialogsAnswerTheKeyboard) {
             window = found.size() == 1 ? found.front() : "";
             return !window.empty();
         }));
-        session_->Tool({"xdotool", "windowactivate", "--sync", window});
-        ASSERT_TRUE(WaitUntil([&] { return session_->ActiveWindow() == window; }));
+        FocusWindow(*session_, window);
         for (const std::string& key : c.keys) {
             session_->Tool({"xdotool", "key", key});
         }
