@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,6 +185,23 @@ TEST_F(AccessibilityGuiTest, ControlsHaveRolesAndNames) {
         }
         EXPECT_TRUE(found) << expected;
     }
+}
+
+// The names are the language's the user chose: the layout's "accname" and the picture's keys alike.
+TEST_F(AccessibilityGuiTest, NamesAreInTheChosenLanguage) {
+    fs::create_directories(session_->Dir() / "config" / "MouseSorvek");
+    std::ofstream(session_->Dir() / "config" / "MouseSorvek" / "settings.json")
+        << "{ \"language\" : 2052 }\n";
+    StartProgram();
+    std::vector<AtspiObject> objects;
+    auto shown = [&](const std::string& role, const std::string& name) {
+        return std::any_of(objects.begin(), objects.end(),
+                           [&](const AtspiObject& o) { return o.role == role && o.name == name; });
+    };
+    EXPECT_TRUE(WaitUntil([&] {
+        objects = Walk();
+        return shown("slider", "第 1 档分辨率") && shown("push button", "左键");
+    })) << ReadFile(session_->Dir() / "walk.out");
 }
 
 TEST_F(AccessibilityGuiTest, TabReachesAStageRightStepsIt) {
