@@ -16,6 +16,18 @@ std::vector<DeviceIdentityRow> DeviceBus::IdentityRows() const {
     return rows;
 }
 
+std::vector<DeviceOptionRow> DeviceBus::OptionRows() const {
+    std::vector<DeviceOptionRow> rows(kDeviceOptionTable.begin(), kDeviceOptionTable.end());
+    for (DeviceOptionRow& row : rows) {
+        const sim::TestIdentity* identity = sim::FindTestIdentity(static_cast<DeviceKind>(row.kind));
+        if (simulated && identity != nullptr) {
+            row.vendorId = identity->vendorId;
+            row.productId = identity->productId;
+        }
+    }
+    return rows;
+}
+
 DeviceBus DeviceBusFromEnvironment(std::string& error) {
     error.clear();
     const char* virtualKinds = std::getenv("MOUSESORVEK_VIRTUAL_DEVICES");

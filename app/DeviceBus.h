@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DeviceTables.h"
 #include "device/DeviceIdentity.h"
 #include "device/HidBus.h"
 
@@ -16,6 +17,8 @@ struct DeviceBus {
     bool simulated = false;
 
     std::vector<DeviceIdentityRow> IdentityRows() const;
+    // The device list's kinds, with the same identities.
+    std::vector<DeviceOptionRow> OptionRows() const;
 };
 
 // The simulated devices of MOUSESORVEK_VIRTUAL_DEVICES when it is set, otherwise the system's hidraw

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "devices/KeyboardDevice.h"
 #include "devices/MouseDevice.h"
 #include "panels/DeviceOption.h"
 #include "panels/MpDevicePowerUI.h"
@@ -30,8 +31,11 @@ bool SameInterface(const DeviceIdentityRow& a, const DeviceIdentityRow& b) {
            a.usagePage == b.usagePage && a.usage == b.usage;
 }
 
-const DeviceOptionRow* FindOptionRow(uint16_t vendorId, uint16_t productId, DeviceKind kind, int variant) {
-    for (const DeviceOptionRow& row : kDeviceOptionTable) {
+}  // namespace
+
+const DeviceOptionRow* DeviceList::FindOptionRow(uint16_t vendorId, uint16_t productId, DeviceKind kind,
+                                                 int variant) const {
+    for (const DeviceOptionRow& row : optionRows_) {
         if (row.vendorId == vendorId && row.productId == productId &&
             EntryKind(static_cast<DeviceKind>(row.kind)) == EntryKind(kind) && row.variant == variant) {
             return &row;
@@ -40,11 +44,12 @@ const DeviceOptionRow* FindOptionRow(uint16_t vendorId, uint16_t productId, Devi
     return nullptr;
 }
 
-}  // namespace
-
 DeviceList::DeviceList(ui::WindowBase& window, std::shared_ptr<IHidBus> bus,
                        std::function<void()> closeChildWindows)
-    : window_(window), bus_(std::move(bus)), closeChildWindows_(std::move(closeChildWindows)) {}
+    : window_(window),
+      bus_(std::move(bus)),
+      closeChildWindows_(std::move(closeChildWindows)),
+      optionRows_(kDeviceOptionTable.begin(), kDeviceOptionTable.end()) {}
 
 std::vector<CHalvenorUSBDevice*>* DeviceList::ListOf(DeviceKind kind) {
     // Only the kinds whose device object exists; the others' arrivals are ignored.
@@ -52,6 +57,8 @@ std::vector<CHalvenorUSBDevice*>* DeviceList::ListOf(DeviceKind kind) {
         case DeviceKind::Mouse:
         case DeviceKind::WirelessMouse:
             return &devices_[kMice];
+        case DeviceKind::Keyboard:
+            return &devices_[kKeyboards];
         default:
             return nullptr;
     }
@@ -66,8 +73,8 @@ bool DeviceList::Build(const std::vector<DeviceIdentityRow>& slots) {
         diag::Write("device list: the main layout lacks the device selector or its page tabs");
         return false;
     }
-    for (size_t row = 0; row < kDeviceOptionTable.size(); ++row) {
-        const DeviceOptionRow& option = kDeviceOptionTable[row];
+    for (size_t row = 0; row < optionRows_.size() && row < kDeviceLayoutTable.size(); ++row) {
+        const DeviceOptionRow& option = optionRows_[row];
         for (const DeviceIdentityRow& slot : slots) {
             if (slot.vendorId == option.vendorId && slot.productId == option.productId &&
                 static_cast<int>(slot.kind) == option.kind && static_cast<int>(slot.role) == option.variant) {
@@ -83,7 +90,7 @@ bool DeviceList::Build(const std::vector<DeviceIdentityRow>& slots) {
 bool DeviceList::BuildRow(size_t row, const DeviceIdentityRow& slot) {
     std::vector<CHalvenorUSBDevice*>* list = ListOf(slot.kind);
     const DeviceOptionRow* option =
-        FindOptionRow(slot.vendorId, slot.productId, slot.kind, kDeviceOptionTable[row].variant);
+        FindOptionRow(slot.vendorId, slot.productId, slot.kind, optionRows_[row].variant);
     if (list == nullptr || option == nullptr) {
         return false;
     }
@@ -123,6 +130,9 @@ bool DeviceList::BuildRow(size_t row, const DeviceIdentityRow& slot) {
     if (auto* mouse = dynamic_cast<CHalvenorMouseDevice*>(device)) {
         mouse->SetFirmwareHost(firmwareHost_);
         mouse->BuildPanels();  // the picture, and the profile panel on the page
+    } else if (auto* keyboard = dynamic_cast<CHalvenorKeyboardDevice*>(device)) {
+        keyboard->SetKeyRepeatTarget(keyRepeat_);
+        keyboard->BuildPanels();
     } else {
         device->BindDevicePicture();
     }
@@ -234,6 +244,9 @@ void DeviceList::SlotDisconnected(const DeviceIdentityRow& slot) {
         return;
     }
     device->CloseCommandChannel();
+    if (auto* keyboard = dynamic_cast<CHalvenorKeyboardDevice*>(device)) {
+        keyboard->Disconnected();
+    }
     RemoveFromView(pages_->GetItemIndex(device));
 }
 
@@ -415,6 +428,9 @@ void DeviceList::RebuildKeyInfo() {
         if (auto* mouse = dynamic_cast<CHalvenorMouseDevice*>(device)) {
             mouse->RebuildKeyInfo();
         }
+    }
+    for (CHalvenorUSBDevice* device : devices_[kKeyboards]) {
+        device->RefreshPanels();
     }
 }
 

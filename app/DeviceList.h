@@ -19,6 +19,7 @@ class WindowBase;
 class CDeviceOptionUI;
 class CMpDevicePowerUI;
 class IFirmwareUpdateHost;
+class IKeyRepeatTarget;
 class CHalvenorUSBDevice;
 
 namespace app {
@@ -33,6 +34,10 @@ class DeviceList {
 
     // Who decides for a mouse whose firmware is too old; before Build.
     void SetFirmwareHost(IFirmwareUpdateHost* host) { firmwareHost_ = host; }
+    // Where a keyboard's key repeat also takes effect; before Build.
+    void SetKeyRepeatTarget(IKeyRepeatTarget* target) { keyRepeat_ = target; }
+    // The kinds' entries with the identities the bus's devices carry; before Build.
+    void SetOptionRows(std::vector<DeviceOptionRow> rows) { optionRows_ = std::move(rows); }
 
     // Builds the entries and pages for the command slots of `slots` whose kind has a device object.
     // False when the main layout lacks one of the containers.
@@ -71,6 +76,8 @@ class DeviceList {
     // The device list of a slot kind; nullptr for a kind without a device object.
     std::vector<CHalvenorUSBDevice*>* ListOf(DeviceKind kind);
     bool BuildRow(size_t row, const DeviceIdentityRow& slot);
+    const DeviceOptionRow* FindOptionRow(uint16_t vendorId, uint16_t productId, DeviceKind kind,
+                                         int variant) const;
     CHalvenorUSBDevice* DeviceWithIdentity(const DeviceIdentityRow& slot);
     int EntryOf(const CHalvenorUSBDevice* device) const;
     void SelectPage(const CDeviceOptionUI& entry);
@@ -86,6 +93,8 @@ class DeviceList {
     ui::Control* noDevice_ = nullptr;
     std::vector<CMpDevicePowerUI*> powerPanels_;
     IFirmwareUpdateHost* firmwareHost_ = nullptr;
+    IKeyRepeatTarget* keyRepeat_ = nullptr;
+    std::vector<DeviceOptionRow> optionRows_;
     std::array<std::vector<CHalvenorUSBDevice*>, kListCount> devices_;
     int currentEntry_ = -1;
     int currentIconKind_ = 0;

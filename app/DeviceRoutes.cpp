@@ -4,6 +4,7 @@
 
 #include "app/MessageKeys.h"
 #include "base/CaseBlind.h"
+#include "devices/KeyboardDevice.h"
 #include "devices/MouseDevice.h"
 #include "panels/DeviceProfileUI.h"
 #include "panels/KeySetControlUI.h"
@@ -52,12 +53,17 @@ const DeviceRoutes::Route DeviceRoutes::kClickRoutes[] = {
     {"key_butt_keycancel", Match::NoCase, &DeviceRoutes::CancelKey},
     {"key_butt_prosave", Match::NoCase, &DeviceRoutes::WriteKeys},
     {"key_", Match::Numbered, &DeviceRoutes::SelectKey},
+    {"reset_repeat_btn", Match::NoCase, &DeviceRoutes::ResetRepeat},
     {"color_option_", Match::Numbered, &DeviceRoutes::PresetColorPicked},
 };
 
 const DeviceRoutes::Route DeviceRoutes::kSelectRoutes[] = {
     {"DPI_enable_check_", Match::Numbered, &DeviceRoutes::StageEnabled},
     {"polling_rate_option_", Match::Numbered, &DeviceRoutes::PollingRate},
+    {"repeat_delay_check_", Match::Numbered, &DeviceRoutes::RepeatDelay},
+    {"6flag_option", Match::NoCase, &DeviceRoutes::KeyboardFlag},
+    {"wflag_option", Match::NoCase, &DeviceRoutes::KeyboardFlag},
+    {"winlockflag_option", Match::NoCase, &DeviceRoutes::KeyboardFlag},
     {"pointer_precision_check", Match::NoCase, &DeviceRoutes::PointerSettings},
     {"scrolls_page_check", Match::NoCase, &DeviceRoutes::PointerSettings},
     {"key_ComBox_check_", Match::Numbered, &DeviceRoutes::ApplyKeyOption},
@@ -79,6 +85,7 @@ const DeviceRoutes::Route DeviceRoutes::kValueRoutes[] = {
     {"pointer_speed_slider", Match::NoCase, &DeviceRoutes::PointerSettings},
     {"scroll_speed_slider", Match::NoCase, &DeviceRoutes::PointerSettings},
     {"double_click_slider", Match::NoCase, &DeviceRoutes::PointerSettings},
+    {"repeat_rate_slider", Match::NoCase, &DeviceRoutes::RepeatRate},
     {"deng_light_slider", Match::NoCase, &DeviceRoutes::LightChanged},
     {"deng_speed_slider", Match::NoCase, &DeviceRoutes::LightChanged},
 };
@@ -403,6 +410,11 @@ void DeviceRoutes::SwitchToSelectedProfile() {
         ReportDownloads(result.macros, result.keys);
         return;
     }
+    if (auto* keyboard = dynamic_cast<CHalvenorKeyboardDevice*>(device)) {
+        const auto result = keyboard->ApplyProfile(id);
+        ReportDownloads(result.macros, result.keys);
+        return;
+    }
     device->SetProfileBaseName(id);
     device->LoadProfile();
     device->RepairKeyAssignments();
@@ -422,8 +434,13 @@ void DeviceRoutes::StageEnabled(Context& c) {
 
 void DeviceRoutes::PollingRate(Context& c) {
     // The group also reports the option that lost its selection.
-    if (CHalvenorMouseDevice* mouse = Mouse(c); mouse != nullptr && IsSelected(c.notification.sender)) {
+    if (!IsSelected(c.notification.sender)) {
+        return;
+    }
+    if (CHalvenorMouseDevice* mouse = Mouse(c)) {
         mouse->ApplyPollingRate(c.index);
+    } else if (CHalvenorKeyboardDevice* keyboard = Keyboard(c)) {
+        KeyboardWritten(c, keyboard->ApplyPollingRate(c.index));
     }
 }
 

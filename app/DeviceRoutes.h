@@ -11,6 +11,7 @@
 
 class CHalvenorUSBDevice;
 class CHalvenorMouseDevice;
+class CHalvenorKeyboardDevice;
 class CDeviceProfileUI;
 
 namespace app {
@@ -125,7 +126,16 @@ class DeviceRoutes {
     // Apply's write and its messages; true when the mouse took the key table.
     bool WriteKeys(CHalvenorMouseDevice& mouse);
 
+    // The keyboard's system page (KeyboardRoutes.cpp).
+    static void RepeatDelay(Context& c);
+    static void RepeatRate(Context& c);
+    static void ResetRepeat(Context& c);
+    static void KeyboardFlag(Context& c);
+    // A settings record the keyboard did not take is reported.
+    static void KeyboardWritten(Context& c, bool written);
+
     static CHalvenorMouseDevice* Mouse(Context& c);
+    static CHalvenorKeyboardDevice* Keyboard(Context& c);
     void DownloadSettings(CHalvenorUSBDevice& device);
     // The downloads' results as the user hears of them: macros -1 not sent, k > 0 too large; keys not
     // written because the device's own key table could not be read.

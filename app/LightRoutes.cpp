@@ -1,6 +1,7 @@
 // The lighting panel's routes of DeviceRoutes: every edit is read back from the panel as a whole, so
 // the picture, the profile and the mouse get what the panel shows.
 #include "app/DeviceRoutes.h"
+#include "devices/KeyboardDevice.h"
 #include "devices/MouseDevice.h"
 #include "panels/LightControlUI.h"
 #include "ui/Button.h"
@@ -18,8 +19,13 @@ CLightControlUI* Panel(CHalvenorUSBDevice& device) {
 }  // namespace
 
 void DeviceRoutes::ApplyLight(Context& c, bool keep) {
-    auto* mouse = dynamic_cast<CHalvenorMouseDevice*>(&c.device);
-    if (mouse != nullptr && !mouse->ApplyLightPanel(keep) && keep) {
+    bool written = true;
+    if (auto* mouse = dynamic_cast<CHalvenorMouseDevice*>(&c.device)) {
+        written = mouse->ApplyLightPanel(keep);
+    } else if (auto* keyboard = dynamic_cast<CHalvenorKeyboardDevice*>(&c.device)) {
+        written = keyboard->ApplyLightPanel(keep);
+    }
+    if (!written && keep) {
         host_.Inform(kLightNotWritten, true);
     }
 }

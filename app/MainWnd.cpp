@@ -334,6 +334,7 @@ void CMainWnd::StartDeviceList() {
     scanner_ = std::make_unique<app::DeviceScanner>(deviceBus_->bus, deviceBus_->IdentityRows());
     deviceList_ = std::make_unique<app::DeviceList>(*this, deviceBus_->bus, [this] { CloseChildWindows(); });
     deviceList_->SetFirmwareHost(this);
+    deviceList_->SetOptionRows(deviceBus_->OptionRows());
     deviceList_->Build(scanner_->Slots());
     // Shown again once the first scan has looked at every interface, with the devices already in it.
     ShowWindow(false);

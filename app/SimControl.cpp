@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "device/KeyboardLayout.h"
 #include "sim/SimBus.h"
 #include "sim/SimRequest.h"
 
@@ -48,6 +49,37 @@ std::string HexBytes(std::span<const uint8_t> bytes) {
     return text;
 }
 
+// "0aff10" -> bytes; nothing for an odd length or a character that is not hex.
+std::optional<std::vector<uint8_t>> ParseCompactHex(std::string_view text) {
+    if (text.empty() || text.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        uint8_t byte = 0;
+        const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + i + 2, byte, 16);
+        if (ec != std::errc() || ptr != text.data() + i + 2) {
+            return std::nullopt;
+        }
+        bytes.push_back(byte);
+    }
+    return bytes;
+}
+
+// The slot that carries a picture position's key: the first whose factory code is the position's.
+std::optional<uint8_t> SlotOfPosition(const sim::DeviceSpec& spec, uint32_t position) {
+    if (position >= kKeyboardPositionCount) {
+        return std::nullopt;
+    }
+    const KeyCode& code = KeyboardDefaultLayout()[position];
+    for (size_t slot = 0; slot < spec.keySlots.size() && slot < 0x100; ++slot) {
+        if (spec.keySlots[slot] == code) {
+            return static_cast<uint8_t>(slot);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 SimControl::SimControl(const std::shared_ptr<IHidBus>& bus)
@@ -56,7 +88,9 @@ SimControl::SimControl(const std::shared_ptr<IHidBus>& bus)
 std::string SimControl::Handle(const std::vector<std::string>& args) {
     const sim::SimVerb* verb = args.empty() ? nullptr : sim::FindSimVerb(args[0]);
     if (verb == nullptr || args.size() != verb->argumentCount + 1) {
-        return Error("bad request: expected unplug|plug|press-dpi|read-keys KIND or read-mem KIND ADDR LEN");
+        return Error(
+            "bad request: expected unplug|plug|press-dpi|press-mode|read-keys KIND, read-mem KIND ADDR LEN, "
+            "press-key KIND POSITION or device-change KIND ADDR HEX");
     }
     std::vector<DeviceKind> kinds;
     std::string error;
@@ -105,6 +139,50 @@ std::string SimControl::Handle(const std::vector<std::string>& args) {
                                  table[slot + 1], table[slot + 2]);
         }
         return Ok(words);
+    }
+    if (verb->name == "press-mode") {
+        uint8_t mode = 0;
+        if (device->Spec().lightModeCount == 0) {
+            return Error(fmt::format("the simulated {} has no lighting-mode key", kind));
+        }
+        if (!device->PressModeButton(&mode)) {
+            return Error(fmt::format("the simulated {} is unplugged", kind));
+        }
+        return Ok(fmt::format("{} mode {}", kind, mode));
+    }
+    if (verb->name == "press-key") {
+        if (!device->Spec().reportsKeyPresses) {
+            return Error(fmt::format("the simulated {} reports no key presses", kind));
+        }
+        const auto position = ParseNumber(args[2]);
+        if (!position || *position >= kKeyboardPositionCount) {
+            return Error(fmt::format("bad position '{}': give 0 to {}", args[2], kKeyboardPositionCount - 1));
+        }
+        const auto slot = SlotOfPosition(device->Spec(), *position);
+        if (!slot) {
+            return Error(fmt::format("position {} of the simulated {} is not a key", *position, kind));
+        }
+        if (!device->PressKey(*slot)) {
+            return Error(fmt::format("the simulated {} is unplugged", kind));
+        }
+        return Ok(fmt::format("{} key {}", kind, *position));
+    }
+    if (verb->name == "device-change") {
+        const auto address = ParseNumber(args[2]);
+        const auto bytes = ParseCompactHex(args[3]);
+        if (!address || !bytes) {
+            return Error(
+                fmt::format("bad request: '{}' '{}' are not an address and hex bytes", args[2], args[3]));
+        }
+        if (static_cast<uint64_t>(*address) + bytes->size() > sim::kMemorySize) {
+            return Error(
+                fmt::format("address 0x{:x} + {} bytes is past the end of the device memory (0x{:x} bytes)",
+                            *address, bytes->size(), sim::kMemorySize));
+        }
+        if (!device->ChangeMemory(*address, *bytes)) {
+            return Error(fmt::format("the simulated {} is unplugged", kind));
+        }
+        return Ok(fmt::format("{} changed {} bytes at 0x{:04x}", kind, bytes->size(), *address));
     }
     // read-mem: memory can be looked at while the device is unplugged; it keeps it.
     const auto address = ParseNumber(args[2]);

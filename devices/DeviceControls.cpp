@@ -1,5 +1,6 @@
 #include "devices/DeviceControls.h"
 
+#include "devices/KeyboardDevice.h"
 #include "devices/MouseDevice.h"
 
 namespace devices {
@@ -7,6 +8,9 @@ namespace devices {
 std::unique_ptr<ui::Control> CreateDeviceControl(std::string_view element) {
     if (element == "HalvenorMouseDevice") {
         return std::make_unique<CHalvenorMouseDevice>();
+    }
+    if (element == "HalvenorKeyboardDevice") {
+        return std::make_unique<CHalvenorKeyboardDevice>();
     }
     return nullptr;
 }

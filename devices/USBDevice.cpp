@@ -207,9 +207,11 @@ void CHalvenorUSBDevice::NotificationLoop(devices::WorkerThread& thread) {
         if (usage == kUsageSettingsChanged) {
             diag::Write("接收到自动添加设备的同步信息要求");
             ++settingsRequests_;
-            RequestEntryTimer(panels::kTimerReload, panels::kRefreshDelayMs);
+            RequestEntryTimer(panels::kTimerReload, ReloadDelayMs());
         } else if (usage == kUsageOther) {
             ++otherNotifications_;
+        } else {
+            OnNotification(usage);
         }
     }
     diag::Write("MS设备同步线程设定退出");
@@ -405,17 +407,20 @@ void CHalvenorUSBDevice::BindDevicePicture() {
     }
     std::vector<CDeviceKeyButtonUI*> buttons;
     CollectKeyButtons(*panel, buttons);
+    // A key may also be a light: its user data names the light ("light_12"), so one button shows both.
     for (CDeviceKeyButtonUI* button : buttons) {
-        std::string prefix;
-        int number = 0;
-        if (!SplitButtonName(button->GetName(), prefix, number) || number < 0) {
-            continue;
-        }
-        if (prefix == "key_" && number < GetKeyCount()) {
-            keyButtons_[static_cast<size_t>(number)] = button;
-        } else if (prefix == "light_" && number < GetLightCount()) {
-            lightButtons_[static_cast<size_t>(number)] = button;
-            button->SetLightOverlay(0xFFFFFF, 255, true);
+        for (const std::string& name : {button->GetName(), button->GetUserData()}) {
+            std::string prefix;
+            int number = 0;
+            if (!SplitButtonName(name, prefix, number) || number < 0) {
+                continue;
+            }
+            if (prefix == "key_" && number < GetKeyCount()) {
+                keyButtons_[static_cast<size_t>(number)] = button;
+            } else if (prefix == "light_" && number < GetLightCount()) {
+                lightButtons_[static_cast<size_t>(number)] = button;
+                button->SetLightOverlay(0xFFFFFF, 255, true);
+            }
         }
     }
 }

@@ -167,6 +167,11 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
     }
     // Asks the selector entry for one of its timers (any thread).
     void RequestEntryTimer(uintptr_t id, uint32_t elapseMs);
+    // How long after a device-side settings change its settings are read back.
+    virtual uint32_t ReloadDelayMs() const { return panels::kRefreshDelayMs; }
+    // A notification that is neither the settings request nor 0x404 (the keyboard's key reports);
+    // on the notification thread.
+    virtual void OnNotification(uint16_t /*usage*/) {}
 
     std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize> deviceInfo_{};
     std::array<uint8_t, kKeyTableSize> keyTable_{};

@@ -306,14 +306,31 @@ bool Firmware::PressResolutionButton(uint8_t* stage) {
     return true;
 }
 
-bool Firmware::PressModeButton() {
+bool Firmware::PressModeButton(uint8_t* mode) {
     {
         std::lock_guard lock(mutex_);
         if (!plugged_ || spec_.lightModeCount == 0) {
             return false;
         }
-        uint8_t& mode = memory_[ActiveRecordAddress() + spec_.lightModeOffset];
-        mode = mode + 1 < spec_.lightModeCount ? mode + 1 : 0;
+        uint8_t& current = memory_[ActiveRecordAddress() + spec_.lightModeOffset];
+        current = current + 1 < spec_.lightModeCount ? current + 1 : 0;
+        if (mode != nullptr) {
+            *mode = current;
+        }
+    }
+    if (spec_.hasNotifications) {
+        Send(spec_.commandInterface, ConsumerReports({kUsageSettingsChanged, 0}));
+    }
+    return true;
+}
+
+bool Firmware::ChangeMemory(uint32_t address, std::span<const uint8_t> bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!plugged_ || address > kMemorySize || bytes.size() > kMemorySize - address) {
+            return false;
+        }
+        std::copy(bytes.begin(), bytes.end(), memory_.begin() + address);
     }
     if (spec_.hasNotifications) {
         Send(spec_.commandInterface, ConsumerReports({kUsageSettingsChanged, 0}));

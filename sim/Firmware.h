@@ -86,8 +86,11 @@ class Firmware {
     // enabled is kept in the profile only and never reaches the device.
     bool PressResolutionButton(uint8_t* stage = nullptr);
     // Any kind: the active record's light mode moves on (wrapping); sends 0x401 where the kind has a
-    // notification collection.
-    bool PressModeButton();
+    // notification collection. The mode it moved to goes to `mode` when given.
+    bool PressModeButton(uint8_t* mode = nullptr);
+    // The device's own buttons change its memory: the bytes are written, then 0x401 is sent where the
+    // kind has a notification collection. False when unplugged or past the end of memory.
+    bool ChangeMemory(uint32_t address, std::span<const uint8_t> bytes);
     // Keyboard: key press then key release of a slot (0x0500 + slot, 0x0600 + slot).
     bool PressKey(uint8_t slot);
     // A consumer usage report followed by its release (usage 0).

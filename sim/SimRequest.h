@@ -28,6 +28,11 @@ inline constexpr SimVerb kSimVerbs[] = {
     // The key table last written (before any write, what the device reports): one six-digit hex word
     // per slot on the answer line, which the tool prints one slot a line.
     {"read-keys", 1, "KIND"},
+    // The keyboard: a key pressed and released at a picture position (0-125); its own lighting-mode key.
+    {"press-key", 2, "KIND POSITION"},
+    {"press-mode", 1, "KIND"},
+    // Bytes (compact hex on the request line) written as the device's own buttons would, then 0x401.
+    {"device-change", 3, "KIND ADDR HEX"},
 };
 
 inline const SimVerb* FindSimVerb(std::string_view name) {

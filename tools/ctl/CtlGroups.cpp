@@ -20,7 +20,8 @@ std::span<const CommandGroup> CommandGroups() {
         CommandGroup{"update", "ask the update service, fetch update files (update check|download ...)",
                      &RunUpdate},
         CommandGroup{"sim",
-                     "play the running program's simulated devices (sim unplug|plug|press-dpi|read-mem|read-keys)",
+                     "play the running program's simulated devices (sim "
+                     "unplug|plug|press-dpi|press-key|press-mode|device-change|read-mem|read-keys)",
                      &RunSim},
         CommandGroup{"ui", "look at the running program's windows (ui tree)", &RunUi},
     };

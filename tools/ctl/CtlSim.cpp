@@ -16,8 +16,11 @@ namespace ctl {
 int RunSim(const CtlOptions& options, const CtlContext&, std::ostream& out, std::ostream& err) {
     const auto& args = options.args;
     if (args.empty()) {
-        return PrintUsageError(err, "sim needs a subcommand: unplug, plug, press-dpi, read-mem or read-keys",
-                               kSimUsage);
+        return PrintUsageError(
+            err,
+            "sim needs a subcommand: unplug, plug, press-dpi, read-mem, read-keys, press-key, "
+            "press-mode or device-change",
+            kSimUsage);
     }
     const sim::SimVerb* verb = sim::FindSimVerb(args[0]);
     if (verb == nullptr) {
@@ -43,6 +46,33 @@ int RunSim(const CtlOptions& options, const CtlContext&, std::ostream& out, std:
             }
             request.push_back(std::to_string(*number));
         }
+    }
+
+    if (verb->name == "press-key") {
+        const auto position = ParseNumber(args[2], 0xFFFFFFFFu);
+        if (!position) {
+            PrintError(err, fmt::format("bad position '{}': give a number from 0 to 125", args[2]));
+            return kExitUsage;
+        }
+        request.push_back(std::to_string(*position));
+    }
+    if (verb->name == "device-change") {
+        const auto address = ParseNumber(args[2], 0xFFFFFFFFu);
+        std::string error;
+        const auto bytes = ParseHexBytes(args[3], error);
+        if (!address || !bytes || bytes->empty()) {
+            PrintError(err, !address
+                                ? fmt::format("bad address '{}': give a decimal or 0x-hex number", args[2])
+                                : fmt::format("bad bytes '{}': {}", args[3],
+                                              error.empty() ? "give at least one hex byte" : error));
+            return kExitUsage;
+        }
+        request.push_back(std::to_string(*address));
+        std::string hex;
+        for (uint8_t byte : *bytes) {
+            hex += fmt::format("{:02x}", byte);
+        }
+        request.push_back(hex);
     }
 
     const auto reply = AskRunningProgram(request, err);

@@ -14,9 +14,18 @@ inline constexpr const char* kSimUsage =
     "  sim read-mem KIND ADDR LEN  LEN bytes (1-4096) of its memory at ADDR, also while unplugged;\n"
     "                              prints them as one line of hex bytes, \"00 01 ff\"\n"
     "  sim read-keys KIND          the key table it was last written (before any write, what it reports):\n"
-    "                              one line a slot, \"SLOT HEX6\" (slot from 0, the three bytes)";
+    "                              one line a slot, \"SLOT HEX6\" (slot from 0, the three bytes)\n"
+    "  sim press-key KIND POS      a key pressed and released at picture position POS (0-125);\n"
+    "                              prints \"KIND key POS\"\n"
+    "  sim press-mode KIND         its lighting-mode key: the next mode of its active record, then the\n"
+    "                              device tells the program; prints \"KIND mode N\"\n"
+    "  sim device-change KIND ADDR HEX\n"
+    "                              HEX (\"1602\", two digits a byte) written into its memory at ADDR as its "
+    "own\n"
+    "                              buttons would, then the device tells the program; prints\n"
+    "                              \"KIND changed LEN bytes at ADDR\"";
 
-// "mousesorvekctl sim unplug|plug|press-dpi|read-mem|read-keys KIND ...": the simulated devices of the
+// "mousesorvekctl sim VERB KIND ...": the simulated devices of the
 // RUNNING program, played through its instance socket; the tool attaches no device of its own.
 int RunSim(const CtlOptions& options, const CtlContext& context, std::ostream& out, std::ostream& err);
 
