@@ -58,26 +58,25 @@ void CHalvenorKeyboardDevice::OnConnected() {
 void CHalvenorKeyboardDevice::ReadKeyTables() {
     CDeviceProtocol& c = Command();
     keyTableSlots_.reset();
-    ledTable_.fill(0);
+    size_t leds = 0;
     // The keyboard holds its tables for reading between Begin and End; an End it never gets would
     // leave it waiting for the rest of a transfer.
     c.Begin();
     if (Answered(c.ReadDeviceInfo(deviceInfo_)) && c.SetBlockSize(static_cast<int>(3 * SlotCount()))) {
         std::array<uint8_t, keyboard::kMaxTableBytes> table{};
-        std::array<uint8_t, keyboard::kMaxTableBytes / 3 + 1> leds{};
         if (c.ReadKeyTable(table) == CDeviceProtocol::kOk) {
             std::copy(table.begin(), table.end(), keyTable_.begin());
             keyTableSlots_ = SlotCount();
-            if (c.ReadSecondaryKeyTable(leds) == CDeviceProtocol::kOk) {
-                ledTable_ = leds;
-            }
+            leds = c.ReadSecondaryKeyTable(ledTable_) == CDeviceProtocol::kOk ? SlotCount() : 0;
         }
     } else {
         diag::Write("keyboard: no key table read (no device information, or more slots than a table holds)");
     }
     c.End();
     const size_t slots = keyTableSlots_.value_or(0);
-    keyMap_ = keyboard::BuildKeyMap(std::span(keyTable_).first(3 * slots), ledTable_, slots);
+    // Without the LED table no key has a light; one never read must not light LED 0 for every key.
+    keyMap_ =
+        keyboard::BuildKeyMap(std::span(keyTable_).first(3 * slots), std::span(ledTable_).first(leds), slots);
     SetKeySlotMap(0, std::vector<uint8_t>(keyMap_.slot.begin(), keyMap_.slot.end()));
 }
 

@@ -94,4 +94,33 @@ TEST(SimControlTest, RefusesWhatItCannotDoAndBadRequests) {
     }
 }
 
+// The keyboard's own controls: a key at a picture position, its lighting-mode key in the active record,
+// and bytes its buttons change, each followed by the report the program hears.
+TEST(SimControlTest, PlaysTheKeyboardsKeysAndButtons) {
+    auto bus = sim::MakeVirtualBus({DeviceKind::Mouse, DeviceKind::Keyboard});
+    const auto keyboard = bus->DeviceOfKind(DeviceKind::Keyboard);
+    keyboard->WriteMemory(0, std::vector<uint8_t>{1});  // record 1 active
+    app::SimControl control(bus);
+    Play(control,
+         {
+             {{"press-mode", "keyboard"}, "ok keyboard mode 2"},
+             {{"read-mem", "keyboard", "26", "1"}, "ok 02"},
+             {{"read-mem", "keyboard", "1", "1"}, "ok 01"},  // record 0 is left alone
+             {{"press-key", "keyboard", "50"}, "ok keyboard key 50"},
+             {{"press-key", "keyboard", "0x7d"}, "ok keyboard key 125"},
+             {{"press-key", "keyboard", "62"}, "error position 62 of the simulated keyboard is not a key"},
+             {{"press-key", "keyboard", "126"}, "error bad position '126': give 0 to 125"},
+             {{"press-key", "mouse", "1"}, "error the simulated mouse reports no key presses"},
+             {{"device-change", "keyboard", "47", "0102"}, "ok keyboard changed 2 bytes at 0x002f"},
+             {{"read-mem", "keyboard", "47", "2"}, "ok 01 02"},
+             {{"device-change", "keyboard", "0xffff", "0102"}, "error address 0xffff + 2 bytes", true},
+             {{"device-change", "keyboard", "0", "1"}, "error bad request", true},
+             {{"unplug", "keyboard"}, "ok unplugged keyboard"},
+             {{"press-mode", "keyboard"}, "error the simulated keyboard is unplugged"},
+             {{"press-key", "keyboard", "50"}, "error the simulated keyboard is unplugged"},
+             {{"device-change", "keyboard", "47", "00"}, "error the simulated keyboard is unplugged"},
+         });
+    EXPECT_EQ(keyboard->ReadMemory(47, 2), (std::vector<uint8_t>{1, 2})) << "nothing written while unplugged";
+}
+
 }  // namespace
