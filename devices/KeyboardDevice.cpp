@@ -174,15 +174,13 @@ void CHalvenorKeyboardDevice::ApplyLightSettings() {
                           e.time,
                           e.cycle});
     }
-    std::vector<lighting::ZoneSetting> zones;
-    for (const LightListEntry& e : profile_.GetLightList()) {
-        zones.push_back(
-            {e.mode, e.brightness, e.speed, e.direction, e.multiColor, e.red, e.green, e.blue, e.present});
-    }
+    // The picture shows what the keyboard plays, and the keyboard never gets the light list: its zones,
+    // every key breathing in the shipped profile, would hide the mode the keyboard shows.
+    profile_.GetLightList();
     LoadCustomColours();
     std::lock_guard lock(lightListLock_);
     lightSetting_ = s;
-    Lighting()->ApplyLightSettings(s, custom, zones);
+    Lighting()->ApplyLightSettings(s, custom, {});
     WakeLightingThread();
 }
 

@@ -10,9 +10,11 @@ using DeviceListTest = WindowTest;
 
 TEST_F(DeviceListTest, WithoutDevicesTheWindowSaysSoAfterTheFirstScan) {
     Start();
-    // The mouse has a page whether or not it is plugged in; its entry stays hidden.
-    ASSERT_EQ(list->EntryCount(), 1);
+    // The mouse and the keyboard have their pages whether or not they are plugged in; their entries stay
+    // hidden.
+    ASSERT_EQ(list->EntryCount(), 2);
     EXPECT_FALSE(list->Entry(0)->IsLinked());
+    EXPECT_FALSE(list->Entry(1)->IsLinked());
     EXPECT_EQ(list->LinkedCount(), 0);
     EXPECT_EQ(list->CurrentDevice(), nullptr);
     EXPECT_TRUE(NoDeviceShown());

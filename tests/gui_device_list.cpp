@@ -53,9 +53,9 @@ TEST_F(DeviceListGuiTest, SimulatedMouseGetsItsEntryAndPage) {
     const Screenshot withMouse = RunAndCapture("mouse", connected);
     ASSERT_GT(withMouse.width, 0);
 
-    // A keyboard has no page yet: the window says no device is connected.
-    trace_ = session_->Dir() / "keyboard.trace";
-    const Screenshot without = RunAndCapture("keyboard", [] { return true; });
+    // A mouse pad has no page yet: the window says no device is connected.
+    trace_ = session_->Dir() / "mousepad.trace";
+    const Screenshot without = RunAndCapture("mousepad", [] { return true; });
     ASSERT_EQ(without.width, withMouse.width);
     EXPECT_EQ(ReadFile(trace_).find("W 04 01 "), std::string::npos)
         << "nothing talks to a device without page";
