@@ -19,7 +19,9 @@ class WindowBase;
 class CDeviceOptionUI;
 class CMpDevicePowerUI;
 class IFirmwareUpdateHost;
-class IKeyRepeatTarget;
+namespace platform {
+class IKeyRepeat;
+}
 class CHalvenorUSBDevice;
 
 namespace app {
@@ -35,7 +37,7 @@ class DeviceList {
     // Who decides for a mouse whose firmware is too old; before Build.
     void SetFirmwareHost(IFirmwareUpdateHost* host) { firmwareHost_ = host; }
     // Where a keyboard's key repeat also takes effect; before Build.
-    void SetKeyRepeatTarget(IKeyRepeatTarget* target) { keyRepeat_ = target; }
+    void SetKeyRepeatTarget(platform::IKeyRepeat* target) { keyRepeat_ = target; }
     // The kinds' entries with the identities the bus's devices carry; before Build.
     void SetOptionRows(std::vector<DeviceOptionRow> rows) { optionRows_ = std::move(rows); }
 
@@ -93,7 +95,7 @@ class DeviceList {
     ui::Control* noDevice_ = nullptr;
     std::vector<CMpDevicePowerUI*> powerPanels_;
     IFirmwareUpdateHost* firmwareHost_ = nullptr;
-    IKeyRepeatTarget* keyRepeat_ = nullptr;
+    platform::IKeyRepeat* keyRepeat_ = nullptr;
     std::vector<DeviceOptionRow> optionRows_;
     std::array<std::vector<CHalvenorUSBDevice*>, kListCount> devices_;
     int currentEntry_ = -1;

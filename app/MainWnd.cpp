@@ -335,6 +335,7 @@ void CMainWnd::StartDeviceList() {
     deviceList_ = std::make_unique<app::DeviceList>(*this, deviceBus_->bus, [this] { CloseChildWindows(); });
     deviceList_->SetFirmwareHost(this);
     deviceList_->SetOptionRows(deviceBus_->OptionRows());
+    deviceList_->SetKeyRepeatTarget(keyRepeat_);
     deviceList_->Build(scanner_->Slots());
     // Shown again once the first scan has looked at every interface, with the devices already in it.
     ShowWindow(false);

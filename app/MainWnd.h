@@ -60,6 +60,8 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
 
     // Where the device list looks for devices; before Create. Without it the environment decides.
     void UseDeviceBus(app::DeviceBus bus) { deviceBus_ = std::move(bus); }
+    // Where a keyboard's key repeat also takes effect (it outlives the window); before Create.
+    void UseKeyRepeat(platform::IKeyRepeat* keyRepeat) { keyRepeat_ = keyRepeat; }
     // Null until "windowinit".
     app::DeviceList* GetDeviceList() const { return deviceList_.get(); }
     const app::DeviceScanner* GetDeviceScanner() const { return scanner_.get(); }
@@ -146,6 +148,7 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     int screenHeight_ = 0;
     app::DeviceRoutes routes_{*this};
     std::optional<app::DeviceBus> deviceBus_;
+    platform::IKeyRepeat* keyRepeat_ = nullptr;
     std::unique_ptr<app::DeviceScanner> scanner_;
     std::unique_ptr<app::DeviceList> deviceList_;
     std::unique_ptr<app::UpdateChecker> updateChecker_;

@@ -22,6 +22,7 @@
 #include "panels/qt/SkinImages.h"
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
+#include "platform/KeyRepeat.h"
 #include "platform/linux/SingleInstance.h"
 #include "sim/SimRequest.h"
 #include "ui/Desktop.h"
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(
         QIcon(QString::fromStdString(folders::DataFolder() + "icons/mousesorvek.svg")));
 
+    // Before the window, which hands it to the keyboards: the desktop's own repeat comes back after them.
+    const std::unique_ptr<platform::IKeyRepeat> keyRepeat = platform::MakeX11KeyRepeat();
     std::unique_ptr<ui::WindowBase> window;
     // The device list's bus, which "mousesorvekctl sim" plays from outside when it is simulated.
     app::SimControl simControl(nullptr);
@@ -130,6 +133,7 @@ int main(int argc, char** argv) {
         simControl = app::SimControl(bus.bus);
         auto mainWindow = std::make_unique<CMainWnd>(desktop);
         mainWindow->UseDeviceBus(std::move(bus));
+        mainWindow->UseKeyRepeat(keyRepeat.get());
         window = std::move(mainWindow);
     }
     if (instance) {

@@ -31,7 +31,6 @@ CHalvenorKeyboardDevice::CHalvenorKeyboardDevice(std::shared_ptr<IHidBus> bus)
 CHalvenorKeyboardDevice::~CHalvenorKeyboardDevice() {
     // The threads call back into this object.
     StopThreads();
-    Disconnected();
 }
 
 lighting::KeyboardLighting& CHalvenorKeyboardDevice::KeyboardLights() const {
@@ -132,13 +131,14 @@ void CHalvenorKeyboardDevice::OnNotification(uint16_t usage) {
 
 void CHalvenorKeyboardDevice::Disconnected() {
     if (repeatTarget_ != nullptr) {
-        repeatTarget_->RestoreKeyRepeat();
+        repeatTarget_->Restore();
     }
 }
 
 void CHalvenorKeyboardDevice::ApplyDesktopRepeat() {
     if (repeatTarget_ != nullptr && Command().IsOpen()) {
-        repeatTarget_->ApplyKeyRepeat(system_.repeatDelay, system_.repeat);
+        repeatTarget_->Apply(keyboard::RepeatDelayMs(system_.repeatDelay),
+                             keyboard::RepeatIntervalMs(system_.repeat));
     }
 }
 

@@ -7,24 +7,13 @@
 
 #include "devices/KeyboardRecords.h"
 #include "devices/USBDevice.h"
+#include "platform/KeyRepeat.h"
 #include "profiles/LightNames.h"
 #include "profiles/ProfileData.h"
 
 namespace lighting {
 class KeyboardLighting;
 }
-
-// Where the keyboard's repeat delay and rate also take effect on the desktop.
-class IKeyRepeatTarget {
-  public:
-    // The keyboard's values: delay 0-3 (250 + 250 x value ms), the rate slider's value.
-    virtual void ApplyKeyRepeat(int repeatDelay, int repeat) = 0;
-    // The keyboard is gone: the desktop's own values come back.
-    virtual void RestoreKeyRepeat() = 0;
-
-  protected:
-    ~IKeyRepeatTarget() = default;
-};
 
 // The keyboard profile, also taking a whole section as restoring the defaults does.
 class CKeyboardProfile : public CKeyboardProfiledata {
@@ -47,7 +36,8 @@ class CHalvenorKeyboardDevice : public CHalvenorUSBDevice {
 
     std::string_view GetClass() const override { return "HalvenorKeyboardDevice"; }
 
-    void SetKeyRepeatTarget(IKeyRepeatTarget* target) { repeatTarget_ = target; }
+    // Where the repeat delay and rate also take effect while the keyboard is connected (null: stored only).
+    void SetKeyRepeatTarget(platform::IKeyRepeat* target) { repeatTarget_ = target; }
 
     // ---- the device object's operations
     void BuildPanels();
@@ -124,5 +114,5 @@ class CHalvenorKeyboardDevice : public CHalvenorUSBDevice {
     size_t customLightCount_ = 0;
     bool settingsWritten_ = false;
     bool lightPanelFilled_ = false;
-    IKeyRepeatTarget* repeatTarget_ = nullptr;
+    platform::IKeyRepeat* repeatTarget_ = nullptr;
 };

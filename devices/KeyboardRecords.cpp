@@ -35,6 +35,11 @@ int RepeatDelayMs(int repeatDelay) {
     return 250 + 250 * OptionOf(repeatDelay);
 }
 
+int RepeatIntervalMs(int repeat) {
+    const double perSecond = 2.5 + std::clamp(repeat, 0, kMaxRepeat) * 27.5 / kMaxRepeat;
+    return static_cast<int>(1000.0 / perSecond + 0.5);
+}
+
 SettingsRecord BuildSettingsRecord(const LightInfo& light, const SystemSettings& system, uint8_t index) {
     SettingsRecord r{};
     r[kRecIndex] = index;

@@ -58,6 +58,10 @@ std::array<int32_t, 3> SystemToWords(const SystemSettings& system);
 // The option an option group shows for a value: values outside 0-3 show option 0.
 int OptionOf(int value);
 int RepeatDelayMs(int repeatDelay);
+// The repeat-rate slider (0-31, values outside taken as the nearest end) as the time between repeats:
+// 2.5 characters a second at 0 to 30 at 31, in even steps.
+inline constexpr int kMaxRepeat = 31;
+int RepeatIntervalMs(int repeat);
 
 // `index` goes into byte 0: the byte the record holds on the device, so writing a record never moves
 // the keyboard to another of its records.

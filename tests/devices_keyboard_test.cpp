@@ -42,12 +42,15 @@ void BuildKeyboardPage(CHalvenorUSBDevice& device) {
     AddNamed<ui::Edit>(device, "repeat_input_richedit");
 }
 
-class RepeatTarget : public IKeyRepeatTarget {
+class RepeatTarget : public platform::IKeyRepeat {
   public:
-    std::vector<std::pair<int, int>> applied;
+    std::vector<std::pair<int, int>> applied;  // delay and interval, ms
     int restored = 0;
-    void ApplyKeyRepeat(int delay, int rate) override { applied.emplace_back(delay, rate); }
-    void RestoreKeyRepeat() override { ++restored; }
+    bool Apply(int delayMs, int intervalMs) override {
+        applied.emplace_back(delayMs, intervalMs);
+        return true;
+    }
+    void Restore() override { ++restored; }
 };
 
 class KeyboardDeviceTest : public DeviceTest {
@@ -119,7 +122,8 @@ TEST_F(KeyboardDeviceTest, ConnectionReadsTheTablesBetweenBeginAndEndAndMapsEver
     EXPECT_TRUE(Control<ui::Option>("repeat_delay_check_1")->IsSelected());
     EXPECT_EQ(Control<ui::Slider>("repeat_rate_slider")->GetValue(), 20);
     EXPECT_EQ(Control<ui::Label>("repeat_delay_time_label1")->GetText(), "Repeat_Delay_Time500ms");
-    EXPECT_THAT(repeat_.applied, ElementsAre(std::pair{1, 20}));
+    // 500 ms, and slider 20 of 31: 20.2 a second.
+    EXPECT_THAT(repeat_.applied, ElementsAre(std::pair{500, 49}));
 }
 
 // A read the keyboard does not answer still ends the sequence: a keyboard left inside Begin would wait
@@ -249,7 +253,10 @@ TEST_F(KeyboardDeviceTest, RepeatValuesAreStoredAndReachTheDesktopOnly) {
     device_->ApplyRepeatDelay(3);
     device_->ApplyRepeatRate(31);
     EXPECT_TRUE(firmware_->Transcript().empty()) << "no command carries the repeat values";
-    EXPECT_THAT(repeat_.applied, ElementsAre(std::pair{3, 20}, std::pair{3, 31}));
+    EXPECT_THAT(repeat_.applied, ElementsAre(std::pair{1000, 49}, std::pair{1000, 33}));
+    EXPECT_EQ(keyboard::RepeatIntervalMs(0), 400);
+    EXPECT_EQ(keyboard::RepeatIntervalMs(-5), 400);
+    EXPECT_EQ(keyboard::RepeatIntervalMs(99), 33);
     EXPECT_EQ(Control<ui::Label>("repeat_delay_time_label1")->GetText(), "Repeat_Delay_Time1000ms");
     const Json::Value stages = Profile()["Device"][0]["SystemStages"];
     EXPECT_EQ(stages["RepeatDelay"].asInt(), 3);
