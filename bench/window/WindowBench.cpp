@@ -3,7 +3,9 @@
 // use) and a bare Qt window repainting as many lights, both running over the same sampling windows, and
 // the program once more with its window not in use. Usage:
 //   mousesorvek_window_bench [--runs N] [--idle SECONDS] [--windows N] [--window SECONDS] [--display :N]
-//                            [-- PROGRAM ARGS...]
+//                            [--devices KINDS] [-- PROGRAM ARGS...]
+// --devices: the simulated devices of the animated run (default mouse); with a keyboard among them its
+// picture is the one shown, and the bare window repaints its 126 lights.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fmt/core.h>
@@ -229,12 +231,12 @@ double PercentOver(const bench::ProcessSample& before, const bench::ProcessSampl
 }
 
 bool MeasureAnimated(Display* display, const std::string& displayName, const Subject& program,
-                     const std::vector<std::string>& bare, int windows, int seconds, int idleSeconds,
-                     Animated& result) {
+                     const std::vector<std::string>& bare, const std::string& devices, int windows,
+                     int seconds, int idleSeconds, Animated& result) {
     const std::string folder = PrivateFolder("ms-bench-XXXXXX");
     const std::string bareFolder = PrivateFolder("ms-bench-XXXXXX");
     std::vector<std::string> env = RunEnv(displayName, folder);
-    env.push_back("MOUSESORVEK_VIRTUAL_DEVICES=mouse");
+    env.push_back("MOUSESORVEK_VIRTUAL_DEVICES=" + devices);
     const pid_t programPid = Spawn(program.argv, env);
     const pid_t barePid = Spawn(bare, RunEnv(displayName, bareFolder));
     bool ok = programPid > 0 && barePid > 0;
@@ -319,6 +321,7 @@ int main(int argc, char** argv) {
     int windows = 5;
     int windowSeconds = 8;
     std::string displayName;
+    std::string devices = "mouse";
     const fs::path here = fs::canonical("/proc/self/exe").parent_path();
     std::vector<std::string> program{(here / "mousesorvek").string()};
     for (int i = 1; i < argc; ++i) {
@@ -331,6 +334,8 @@ int main(int argc, char** argv) {
             windows = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--window" && i + 1 < argc) {
             windowSeconds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--devices" && i + 1 < argc) {
+            devices = argv[++i];
         } else if (arg == "--display" && i + 1 < argc) {
             displayName = argv[++i];
         } else if (arg == "--") {
@@ -340,7 +345,7 @@ int main(int argc, char** argv) {
             fmt::print(
                 stderr,
                 "usage: {} [--runs N] [--idle SECONDS] [--windows N] [--window SECONDS] [--display :N] "
-                "[-- PROGRAM ARGS...]\n",
+                "[--devices KINDS] [-- PROGRAM ARGS...]\n",
                 argv[0]);
             return 2;
         }
@@ -383,9 +388,11 @@ int main(int argc, char** argv) {
         ok = ok && MeasureIdle(display, displayName, subject, idleSeconds);
     }
     Animated animated;
-    ok = ok && MeasureAnimated(display, displayName, subjects[0],
-                               {(here / "mousesorvek_bare_window").string(), "--lights"}, windows,
-                               windowSeconds, idleSeconds, animated);
+    const bool keyboard = devices.find("keyboard") != std::string::npos;
+    ok = ok && MeasureAnimated(
+                   display, displayName, subjects[0],
+                   {(here / "mousesorvek_bare_window").string(), keyboard ? "--keyboard-lights" : "--lights"},
+                   devices, windows, windowSeconds, idleSeconds, animated);
 
     fmt::print("Window start-up, {} runs each, X server {} without a window manager\n", runs, displayName);
     for (const auto& s : subjects) {
@@ -400,9 +407,9 @@ int main(int argc, char** argv) {
                    Median(subjects[0].startMs) / base);
     }
     fmt::print(
-        "The mouse's picture in use (a simulated mouse) beside a bare Qt window repainting 7 lights 30 times "
+        "The {} picture in use (simulated: {}) beside a bare Qt window repainting {} lights 30 times "
         "a second, {} windows of {} s, % of one core:\n",
-        windows, windowSeconds);
+        keyboard ? "keyboard's" : "mouse's", devices, keyboard ? 126 : 7, windows, windowSeconds);
     fmt::print("  {:<15} {}\n", "mousesorvek", Figures(animated.programPercent, 2));
     fmt::print("  {:<15} {}\n", "bare Qt lights", Figures(animated.barePercent, 2));
     fmt::print("  {:<15} {}\n", "ratio", Figures(animated.ratios, 2));
