@@ -2,8 +2,8 @@
 // scan worker polls the bus, the device objects run their threads, and the window's loop delivers their
 // work at once and fires its timers when their time has come on the wall clock.
 //
-//   BM_PlugShowsTheEntry: the mouse replugged, at a moment spread over the scan's 100 ms period, until
-//   its selector entry is shown. Goal: median < 150 ms.
+//   BM_PlugShowsTheEntry: the mouse (argument 2) or the keyboard (1) replugged, at a moment spread over the
+//   scan's 100 ms period, until its selector entry is shown. Goal: median < 150 ms.
 //   BM_DeviceSideChangeRefreshesThePage: the mouse's resolution button (a 0x401 notification) until the
 //   stage controls show the new active stage. Goal: median < 700 ms (the device object waits 500 ms
 //   before it reads the device again).
@@ -24,7 +24,7 @@ using benchtest::Seconds;
 using Clock = benchtest::Clock;
 
 void BM_PlugShowsTheEntry(benchmark::State& state) {
-    MouseWindow window;
+    MouseWindow window(static_cast<DeviceKind>(state.range(0)));
     if (!window.Ok()) {
         state.SkipWithError("the window with the mouse did not come up");
         return;
@@ -53,7 +53,12 @@ void BM_PlugShowsTheEntry(benchmark::State& state) {
     }
     Report(state, ms);
 }
-BENCHMARK(BM_PlugShowsTheEntry)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlugShowsTheEntry)
+    ->Arg(2)
+    ->Arg(1)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DeviceSideChangeRefreshesThePage(benchmark::State& state) {
     MouseWindow window;

@@ -34,15 +34,16 @@ namespace benchtest {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The window with one simulated mouse, up and connected.
+// The window with one simulated mouse (or another kind), up and connected.
 class MouseWindow {
   public:
-    MouseWindow() : folder_(fs::temp_directory_path() / ("ms_bench_list_" + std::to_string(::getpid()))) {
+    explicit MouseWindow(DeviceKind kind = DeviceKind::Mouse)
+        : folder_(fs::temp_directory_path() / ("ms_bench_list_" + std::to_string(::getpid()))) {
         fs::remove_all(folder_);
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         resources_.SetSkinFolder(folders::DataFolder() + "skin/");
         ok_ = resources_.LoadIndex() && panels::RegisterCustomControls();
-        firmware_ = bus_->Device(bus_->Attach(DeviceKind::Mouse));
+        firmware_ = bus_->Device(bus_->Attach(kind));
         window_ = std::make_unique<CMainWnd>(desktop_);
         window_->UseDeviceBus({bus_, true});
         ok_ = ok_ && window_->Create(loop_, resources_);
@@ -93,7 +94,8 @@ class MouseWindow {
     // The entry's connection timer and the reads it starts are through.
     bool Settle() {
         const auto until = Clock::now() + std::chrono::milliseconds(panels::kRefreshDelayMs + 300);
-        return Pump([&] { return Clock::now() >= until; }) && Mouse() != nullptr;
+        return Pump([&] { return Clock::now() >= until; }) &&
+               window_->GetDeviceList()->CurrentDevice() != nullptr;
     }
 
   private:
