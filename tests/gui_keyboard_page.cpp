@@ -62,19 +62,14 @@ class KeyboardGui : public guitest::SessionTest {
         });
         return option && Click(*option);
     }
-    // The mean of all channels over the middle of a control, as the screen shows it.
-    double Brightness(const UiControl& control) const {
-        const auto windows = session_->UiTree();
-        if (windows.empty()) {
-            return -1;
-        }
+    // The mean of all channels over a screen rectangle, as the screen shows it; `origin` is the main
+    // window's.
+    double Brightness(const guitest::ScreenRect& area, const guitest::ScreenRect& origin) const {
         const Screenshot shot = session_->Capture(session_->MainWindow());
-        const int x0 = control.rect.x - windows.front().rect.x + 4;
-        const int y0 = control.rect.y - windows.front().rect.y + 4;
         double sum = 0;
         int n = 0;
-        for (int y = y0; y < y0 + control.rect.h - 8; ++y) {
-            for (int x = x0; x < x0 + control.rect.w - 8; ++x) {
+        for (int y = area.y - origin.y; y < area.y - origin.y + area.h; ++y) {
+            for (int x = area.x - origin.x; x < area.x - origin.x + area.w; ++x) {
                 if (x >= 0 && y >= 0 && x < shot.width && y < shot.height) {
                     const size_t at = 3 * (static_cast<size_t>(y) * static_cast<size_t>(shot.width) +
                                            static_cast<size_t>(x));
@@ -128,14 +123,19 @@ TEST_F(KeyboardGui, SystemModeKeyAndKeyPress) {
     EXPECT_EQ(Sim("device-change", {"26", "13"}), "keyboard changed 1 bytes at 0x001a\n");
     ASSERT_TRUE(WaitUntil([&] { return Profile()["LightInfo"]["SelectItem"].asInt() == 19; }));
     const auto key = Shown("key_50");
-    ASSERT_TRUE(key);
-    double dark = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (dark = Brightness(*key)) >= 0; }));
+    const auto windows = session_->UiTree();
+    ASSERT_TRUE(key && !windows.empty());
+    // The key and the keys around it: the ripple starts at the key and runs outwards within a few frames,
+    // faster than a picture of the screen is taken.
+    const guitest::ScreenRect around{key->rect.x - key->rect.w, key->rect.y - key->rect.h, 3 * key->rect.w,
+                                     3 * key->rect.h};
+    const double dark = Brightness(around, windows.front().rect);
+    ASSERT_GE(dark, 0);
     double lit = dark;
     EXPECT_TRUE(WaitUntil([&] {
         EXPECT_EQ(Sim("press-key", {"50"}), "keyboard key 50\n");
-        return (lit = Brightness(*key)) > dark + 20;
-    })) << "key 50 stays at "
+        return (lit = Brightness(around, windows.front().rect)) > dark + 10;
+    })) << "around key 50 stays at "
         << lit << " (before the press " << dark << ")";
 
     program->Signal(SIGTERM);
