@@ -54,6 +54,24 @@ const DeviceRoutes::Route DeviceRoutes::kClickRoutes[] = {
     {"key_butt_prosave", Match::NoCase, &DeviceRoutes::WriteKeys},
     {"key_", Match::Numbered, &DeviceRoutes::SelectKey},
     {"reset_repeat_btn", Match::NoCase, &DeviceRoutes::ResetRepeat},
+    {"macro_btn_name_add", Match::NoCase, &DeviceRoutes::AddMacro},
+    {"macro_btn_name_sub", Match::NoCase, &DeviceRoutes::DeleteMacro},
+    {"macro_btn_name_edit", Match::NoCase, &DeviceRoutes::RenameMacro},
+    {"macro_btn_save", Match::NoCase, &DeviceRoutes::SaveMacro},
+    {"macro_btn_cancel", Match::NoCase, &DeviceRoutes::RevertMacro},
+    {"macro_btn_import", Match::NoCase, &DeviceRoutes::ImportMacro},
+    {"macro_btn_export", Match::NoCase, &DeviceRoutes::ExportMacro},
+    {"macro_btn_up", Match::NoCase, &DeviceRoutes::EditMacroRows},
+    {"macro_btn_down", Match::NoCase, &DeviceRoutes::EditMacroRows},
+    {"macro_btn_uptop", Match::NoCase, &DeviceRoutes::EditMacroRows},
+    {"macro_btn_downbottom", Match::NoCase, &DeviceRoutes::EditMacroRows},
+    {"macro_btn_delete", Match::NoCase, &DeviceRoutes::EditMacroRows},
+    {"macro_btn_deleteall", Match::NoCase, &DeviceRoutes::EditMacroRows},
+    {"macro_inset_moveleftkey_btn", Match::Exact, &DeviceRoutes::InsertMacroMove},
+    {"macro_inset_moverightkey_btn", Match::Exact, &DeviceRoutes::InsertMacroMove},
+    {"macro_inset_moveupkey_btn", Match::Exact, &DeviceRoutes::InsertMacroMove},
+    {"macro_inset_movedownkey_btn", Match::Exact, &DeviceRoutes::InsertMacroMove},
+    {"macro_btn_insert", Match::NoCase, &DeviceRoutes::OpenMacroActionMenu},
     {"color_option_", Match::Numbered, &DeviceRoutes::PresetColorPicked},
 };
 
@@ -113,6 +131,7 @@ const DeviceRoutes::Route DeviceRoutes::kItemSelectRoutes[] = {
     {"keyset_combokey_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
     // the key list that stands in for capturing a pressed key
     {"keyset_keyboard_key_combo", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"macro_name_list", Match::NoCase, &DeviceRoutes::ShowMacro},
 };
 
 const DeviceRoutes::Route DeviceRoutes::kKillFocusRoutes[] = {
@@ -130,6 +149,11 @@ const DeviceRoutes::Route DeviceRoutes::kKillFocusRoutes[] = {
     {"keyset_mousefire_interval_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
     {"keyset_mousefire_num_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
     {"keyset_macro_cycle_edit", Match::NoCase, &DeviceRoutes::ApplyKey},
+    {"macro_delay", Match::NoCase, &DeviceRoutes::SaveMacro},
+};
+
+const DeviceRoutes::Route DeviceRoutes::kActivateRoutes[] = {
+    {"macro_action", Match::NoCase, &DeviceRoutes::OpenMacroActionMenu},
 };
 
 // Return in an entry confirms it as leaving it does.
@@ -138,6 +162,7 @@ const DeviceRoutes::Route DeviceRoutes::kReturnRoutes[] = {
     {"deng_edit_G", Match::NoCase, &DeviceRoutes::ColorComponentTyped},
     {"deng_edit_B", Match::NoCase, &DeviceRoutes::ColorComponentTyped},
     {"deng_edit_hex", Match::NoCase, &DeviceRoutes::HexColorTyped},
+    {"macro_delay", Match::NoCase, &DeviceRoutes::SaveMacro},
 };
 
 // A number typed but not yet kept gives Save something to do.
@@ -179,6 +204,9 @@ std::span<const DeviceRoutes::Route> DeviceRoutes::RoutesFor(std::string_view ty
     }
     if (type == "killfocus") {
         return kKillFocusRoutes;
+    }
+    if (type == "itemactivate") {
+        return kActivateRoutes;
     }
     if (type == "return") {
         return kReturnRoutes;

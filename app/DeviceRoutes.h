@@ -13,6 +13,7 @@ class CHalvenorUSBDevice;
 class CHalvenorMouseDevice;
 class CHalvenorKeyboardDevice;
 class CDeviceProfileUI;
+class CMacroControlUI;
 
 namespace app {
 
@@ -33,6 +34,8 @@ class IRouteHost {
     virtual std::optional<std::string> OpenPath(const ui::FileDialogOptions& options) = 0;
     virtual std::optional<std::string> SavePath(const ui::FileDialogOptions& options) = 0;
     virtual void StartTimer(uintptr_t id, unsigned ms) = 0;
+    // A popup menu of the skin at the pointer; its command comes back through HandleMenuCommand.
+    virtual void OpenMenu(std::string_view file) = 0;
     // Disables the device selector and the profile panel while a change is in progress (b = 0) and
     // enables them again (b = 1); `selector` says whether the selector is meant at all.
     virtual void EnableControls(bool selector, bool enabled) = 0;
@@ -57,6 +60,8 @@ class DeviceRoutes {
 
     // True when a route took the notification.
     bool Handle(const ui::Notification& notification);
+    // An item of a menu the routes opened; true when a route took it.
+    bool HandleMenuCommand(std::string_view item);
     // Timer 1055: the current device takes the profile its panel shows.
     void SwitchToSelectedProfile();
     // Before the current device's profile is left (a profile or device switch, Exit): key changes not
@@ -133,6 +138,22 @@ class DeviceRoutes {
     static void KeyboardFlag(Context& c);
     // A settings record the keyboard did not take is reported.
     static void KeyboardWritten(Context& c, bool written);
+    // The macro editor (MacroRoutes.cpp).
+    static void AddMacro(Context& c);
+    static void DeleteMacro(Context& c);
+    static void RenameMacro(Context& c);
+    static void ImportMacro(Context& c);
+    static void ExportMacro(Context& c);
+    static void ShowMacro(Context& c);
+    static void SaveMacro(Context& c);
+    static void RevertMacro(Context& c);
+    static void EditMacroRows(Context& c);
+    static void InsertMacroMove(Context& c);
+    static void OpenMacroActionMenu(Context& c);
+    // The panel's rows into the macro file, then the device's macro memory; what failed is said.
+    void SaveMacros(CHalvenorUSBDevice& device, CMacroControlUI& panel);
+    // The device's macro memory takes the list; a refusal or overflow is said.
+    void WriteMacroMemory(CHalvenorUSBDevice& device);
 
     static CHalvenorMouseDevice* Mouse(Context& c);
     static CHalvenorKeyboardDevice* Keyboard(Context& c);
@@ -149,6 +170,7 @@ class DeviceRoutes {
     static const Route kMoveRoutes[];
     static const Route kItemSelectRoutes[];
     static const Route kKillFocusRoutes[];
+    static const Route kActivateRoutes[];
     static const Route kReturnRoutes[];
     static const Route kTextChangedRoutes[];
     static const Route kColorRoutes[];

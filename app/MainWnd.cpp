@@ -11,6 +11,7 @@
 #include "panels/DeviceOption.h"
 #include "panels/DeviceProfileUI.h"
 #include "panels/KeySetControlUI.h"
+#include "panels/MacroControlUI.h"
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
 #include "ui/Container.h"
@@ -29,9 +30,17 @@ constexpr const char* kTitleButtonNames[] = {"closebtn",    "maxbtn",   "restore
 // Layout elements the main window makes itself, compared without regard to case. Each later part adds
 // its controls and sub-layouts here.
 constexpr std::string_view kBuiltElements[] = {
-    "CircleProgress",      "SelectPanel",      "DeviceKeyButton",           "HandImgButton",
-    "HandImgSelectButton", "RedioMacroButton", "ComboEditContainerElement", "DeviceProfile",
-    "LightControl",        "KeySetControl",
+    "CircleProgress",
+    "SelectPanel",
+    "DeviceKeyButton",
+    "HandImgButton",
+    "HandImgSelectButton",
+    "RedioMacroButton",
+    "ComboEditContainerElement",
+    "DeviceProfile",
+    "LightControl",
+    "KeySetControl",
+    "MacroControl",
 };
 
 }  // namespace
@@ -102,6 +111,10 @@ std::unique_ptr<ui::Control> CMainWnd::CreateControl(std::string_view elementNam
     if (base::EqualsNoCase(elementName, "KeySetControlUI")) {
         ui::LayoutBuilder builder(GetPaintManager(), *GetPaintManager().GetResources());
         return builder.Build(CKeySetControlUI::kLayout, this);
+    }
+    if (base::EqualsNoCase(elementName, "MacroSetControlUI")) {
+        ui::LayoutBuilder builder(GetPaintManager(), *GetPaintManager().GetResources());
+        return builder.Build(CMacroControlUI::kLayout, this);
     }
     for (std::string_view element : kBuiltElements) {
         if (base::EqualsNoCase(element, elementName)) {
@@ -407,6 +420,8 @@ void CMainWnd::OnMenuCommand(const ui::MenuCommand& command) {
         Exit();
     } else if (const Action* action = FindAction(kMenuActions, command.name)) {
         (this->*action->run)();
+    } else {
+        routes_.HandleMenuCommand(command.name);
     }
 }
 

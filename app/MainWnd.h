@@ -115,6 +115,7 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     std::optional<std::string> OpenPath(const ui::FileDialogOptions& options) override;
     std::optional<std::string> SavePath(const ui::FileDialogOptions& options) override;
     void StartTimer(uintptr_t id, unsigned ms) override;
+    void OpenMenu(std::string_view file) override;
     void EnableControls(bool selector, bool enabled) override;
     int ScreenWidth() const override { return screenWidth_; }
     int ScreenHeight() const override { return screenHeight_; }

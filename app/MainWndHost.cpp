@@ -8,6 +8,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/linux/StartProgram.h"
 #include "ui/Container.h"
+#include "ui/Menu.h"
 
 CHalvenorUSBDevice* CMainWnd::CurrentDevice() {
     return deviceList_ ? deviceList_->CurrentDevice() : nullptr;
@@ -46,6 +47,17 @@ std::optional<std::string> CMainWnd::SavePath(const ui::FileDialogOptions& optio
 
 void CMainWnd::StartTimer(uintptr_t id, unsigned ms) {
     SetTimer(id, ms);
+}
+
+void CMainWnd::OpenMenu(std::string_view file) {
+    std::string error;
+    auto menu = ui::Menu::Load(*GetPaintManager().GetResources(), file, &error);
+    if (!menu) {
+        diag::Write(error);
+        return;
+    }
+    desktop_.PopupMenu(*menu, std::nullopt,
+                       [this](const ui::MenuCommand& command) { OnMenuCommand(command); });
 }
 
 void CMainWnd::EnableControls(bool selector, bool enabled) {

@@ -90,7 +90,7 @@ std::string SimControl::Handle(const std::vector<std::string>& args) {
     if (verb == nullptr || args.size() != verb->argumentCount + 1) {
         return Error(
             "bad request: expected unplug|plug|press-dpi|press-mode|read-keys KIND, read-mem KIND ADDR LEN, "
-            "press-key KIND POSITION or device-change KIND ADDR HEX");
+            "press-key KIND POSITION, device-change KIND ADDR HEX or read-area KIND AREA");
     }
     std::vector<DeviceKind> kinds;
     std::string error;
@@ -183,6 +183,18 @@ std::string SimControl::Handle(const std::vector<std::string>& args) {
             return Error(fmt::format("the simulated {} is unplugged", kind));
         }
         return Ok(fmt::format("{} changed {} bytes at 0x{:04x}", kind, bytes->size(), *address));
+    }
+    if (verb->name == "read-area") {
+        if (args[2] != sim::kSimAreas[0] && args[2] != sim::kSimAreas[1]) {
+            return Error(fmt::format("bad request: unknown area '{}' (macro or recoil)", args[2]));
+        }
+        const auto area =
+            args[2] == sim::kSimAreas[0] ? sim::Firmware::Area::kMacro : sim::Firmware::Area::kRecoil;
+        std::string hex;
+        for (uint8_t byte : device->WrittenArea(area)) {
+            hex += fmt::format("{:02x}", byte);
+        }
+        return Ok(hex);
     }
     // read-mem: memory can be looked at while the device is unplugged; it keeps it.
     const auto address = ParseNumber(args[2]);

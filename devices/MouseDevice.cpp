@@ -14,6 +14,7 @@
 #include "panels/DeviceProfileUI.h"
 #include "panels/KeySetControlUI.h"
 #include "panels/LightLayout.h"
+#include "panels/MacroControlUI.h"
 #include "platform/Diagnostics.h"
 #include "profiles/JsonFile.h"
 #include "profiles/JsonRead.h"
@@ -246,6 +247,9 @@ void CHalvenorMouseDevice::RefreshPanels() {
     const profiles::LightNameLists names = ReadLightNames();
     ShowLightPanel(names);
     RebuildKeyInfo(names);
+    if (CMacroControlUI* macros = MacroPanel()) {
+        macros->SetCapacity(MacroCapacity());
+    }
 }
 
 void CHalvenorMouseDevice::RebuildKeyInfo() {
@@ -516,6 +520,10 @@ void CHalvenorMouseDevice::SetFunctionPage(int type) {
     if (ui::Control* tip = FindSubControl("device_tishi_info")) {
         tip->SetVisible(false);
     }
+    // The macro editor needs the page's width more than the picture, which no macro edit uses.
+    if (ui::Control* picture = FindSubControl("mouse_picture_column")) {
+        picture->SetVisible(type != kMacroFunctionPage);
+    }
 }
 
 void CHalvenorMouseDevice::BuildPanels() {
@@ -533,6 +541,9 @@ void CHalvenorMouseDevice::BuildPanels() {
     SetFunctionPage(kFirstFunctionPage);
     panel->SelectTab(kFirstFunctionPage - 1);
     SetProfileBaseName(panel->GetCurrentProfileId());
+    if (CMacroControlUI* macros = MacroPanel()) {
+        macros->SetMacroFolder(UserFolder());
+    }
     if (CKeySetControlUI* keySet = KeySetPanel()) {
         keySet->InitKeySetControls();
         keySet->SetKeySetDeviceKind(static_cast<int>(DeviceKind::Mouse));

@@ -12,6 +12,7 @@
 #include "profiles/ProfileData.h"
 
 class CKeySetControlUI;
+class CMacroControlUI;
 
 // What the window decides for the mouse when its firmware is too old to be configured.
 class IFirmwareUpdateHost {
@@ -48,6 +49,7 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     static constexpr uint16_t kOldestCurrentFirmware = 0x100;
     // The function page shown first: the system page with the resolution stages.
     static constexpr int kFirstFunctionPage = 4;
+    static constexpr int kMacroFunctionPage = 3;
 
     explicit CHalvenorMouseDevice(std::shared_ptr<IHidBus> bus = nullptr);
     ~CHalvenorMouseDevice() override;
@@ -123,6 +125,14 @@ class CHalvenorMouseDevice : public CHalvenorUSBDevice {
     // have to do.
     void ShowKeyState();
     CKeySetControlUI* KeySetPanel() const;
+
+    // ---- macros (MouseMacroEdits.cpp)
+    CMacroControlUI* MacroPanel() const;
+    bool KeysUseMacro(size_t index) const override;
+    bool RemoveMacroFromKeys(size_t index) override;
+    void MacroListChanged() override;
+    // The macro area's size from the information record, bytes.
+    size_t MacroCapacity() const { return size_t{deviceInfo_[mouse::kInfoMacroArea]} * 128; }
 
     // ---- state, for the window and the tests
     const std::array<uint8_t, CDeviceProtocol::kDeviceInfoSize>& DeviceInfo() const { return deviceInfo_; }

@@ -122,6 +122,13 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
         return 0;
     }
     virtual void LoadLists() {}
+    // ---- macros: keys play macros by their place in the device's macro list
+    virtual bool KeysUseMacro(size_t /*index*/) const { return false; }
+    // Macro `index` has left the list: keys that played it take their default back and keys of later
+    // macros follow them, in every profile. True when the shown key list changed (it must be written).
+    virtual bool RemoveMacroFromKeys(size_t /*index*/) { return false; }
+    // The names of the macro list changed: what the keys show follows.
+    virtual void MacroListChanged() {}
     // 0: key to slot, 1: slot to key, 2: the kind's second key map.
     virtual void SetKeySlotMap(int which, const std::vector<uint8_t>& map);
     const std::vector<uint8_t>& GetKeySlotMap(int which) const { return keyMaps_[which]; }

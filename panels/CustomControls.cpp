@@ -8,6 +8,7 @@
 #include "panels/KeySetControlUI.h"
 #include "panels/LightControlUI.h"
 #include "panels/ListItems.h"
+#include "panels/MacroControlUI.h"
 #include "panels/MpDevicePowerUI.h"
 #include "panels/NativeWindow.h"
 #include "ui/ControlFactory.h"
@@ -41,6 +42,7 @@ constexpr Entry kControls[] = {
     {"KeySetControl", &Make<CKeySetControlUI>},
     {"MpDevicePower", &Make<CMpDevicePowerUI>},
     {"LightControl", &Make<CLightControlUI>},
+    {"MacroControl", &Make<CMacroControlUI>},
 };
 
 }  // namespace

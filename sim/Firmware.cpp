@@ -241,10 +241,14 @@ void Firmware::ExecuteCommand(const std::array<uint8_t, kCommandReportSize>& req
             }
             break;
         case kWriteMacroData:
-            writeArea(macroArea_);
+            if (writeArea(macroArea_)) {
+                macroWritten_ = std::max<size_t>(macroWritten_, offset + length);
+            }
             break;
         case kWriteShootData:
-            writeArea(recoilArea_);
+            if (writeArea(recoilArea_)) {
+                recoilWritten_ = std::max<size_t>(recoilWritten_, offset + length);
+            }
             break;
         case kReadStatus:
             readArea(statusArea_);
@@ -439,6 +443,13 @@ std::vector<uint8_t> Firmware::KeyAssignments() const {
 std::vector<uint8_t> Firmware::MacroArea() const {
     std::lock_guard lock(mutex_);
     return macroArea_;
+}
+
+std::vector<uint8_t> Firmware::WrittenArea(Area area) const {
+    std::lock_guard lock(mutex_);
+    const std::vector<uint8_t>& bytes = area == Area::kMacro ? macroArea_ : recoilArea_;
+    const size_t written = area == Area::kMacro ? macroWritten_ : recoilWritten_;
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(written)};
 }
 
 std::vector<uint8_t> Firmware::RecoilArea() const {

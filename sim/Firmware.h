@@ -110,6 +110,9 @@ class Firmware {
     std::vector<uint8_t> KeyAssignments() const;  // bank 0 as written, slots x 3 bytes
     std::vector<uint8_t> MacroArea() const;
     std::vector<uint8_t> RecoilArea() const;
+    // An area from its start up to the highest byte ever written into it; empty before any write.
+    enum class Area { kMacro, kRecoil };
+    std::vector<uint8_t> WrittenArea(Area area) const;
     std::vector<uint8_t> LightFrame() const;  // the frame being streamed, up to the highest byte written
     void SetStatusRecord(std::span<const uint8_t> bytes);
     std::vector<std::array<uint8_t, kCommandReportSize>> Transcript() const;  // oldest first
@@ -140,6 +143,8 @@ class Firmware {
     std::vector<uint8_t> ledTable_;
     std::vector<uint8_t> macroArea_;
     std::vector<uint8_t> recoilArea_;
+    size_t macroWritten_ = 0;  // the highest byte ever written, plus one
+    size_t recoilWritten_ = 0;
     std::vector<uint8_t> statusArea_;
     std::vector<uint8_t> lightFrame_;
     size_t lightFrameLength_ = 0;

@@ -33,7 +33,11 @@ inline constexpr SimVerb kSimVerbs[] = {
     {"press-mode", 1, "KIND"},
     // Bytes (compact hex on the request line) written as the device's own buttons would, then 0x401.
     {"device-change", 3, "KIND ADDR HEX"},
+    // The bytes of the macro or recoil area up to the highest ever written, as hex without spaces.
+    {"read-area", 2, "KIND AREA"},
 };
+
+inline constexpr std::string_view kSimAreas[] = {"macro", "recoil"};
 
 inline const SimVerb* FindSimVerb(std::string_view name) {
     for (const SimVerb& verb : kSimVerbs) {

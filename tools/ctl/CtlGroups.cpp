@@ -21,7 +21,7 @@ std::span<const CommandGroup> CommandGroups() {
                      &RunUpdate},
         CommandGroup{"sim",
                      "play the running program's simulated devices (sim "
-                     "unplug|plug|press-dpi|press-key|press-mode|device-change|read-mem|read-keys)",
+                     "unplug|plug|press-dpi|press-key|press-mode|device-change|read-mem|read-keys|read-area)",
                      &RunSim},
         CommandGroup{"ui", "look at the running program's windows (ui tree)", &RunUi},
     };

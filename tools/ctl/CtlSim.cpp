@@ -18,7 +18,7 @@ int RunSim(const CtlOptions& options, const CtlContext&, std::ostream& out, std:
     if (args.empty()) {
         return PrintUsageError(
             err,
-            "sim needs a subcommand: unplug, plug, press-dpi, read-mem, read-keys, press-key, "
+            "sim needs a subcommand: unplug, plug, press-dpi, read-mem, read-keys, read-area, press-key, "
             "press-mode or device-change",
             kSimUsage);
     }
@@ -73,6 +73,13 @@ int RunSim(const CtlOptions& options, const CtlContext&, std::ostream& out, std:
             hex += fmt::format("{:02x}", byte);
         }
         request.push_back(hex);
+    }
+    if (verb->name == "read-area") {
+        if (args[2] != sim::kSimAreas[0] && args[2] != sim::kSimAreas[1]) {
+            return PrintUsageError(err, fmt::format("unknown area '{}': give macro or recoil", args[2]),
+                                   kSimUsage);
+        }
+        request.push_back(args[2]);
     }
 
     const auto reply = AskRunningProgram(request, err);

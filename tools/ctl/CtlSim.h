@@ -23,7 +23,9 @@ inline constexpr const char* kSimUsage =
     "                              HEX (\"1602\", two digits a byte) written into its memory at ADDR as its "
     "own\n"
     "                              buttons would, then the device tells the program; prints\n"
-    "                              \"KIND changed LEN bytes at ADDR\"";
+    "                              \"KIND changed LEN bytes at ADDR\"\n"
+    "  sim read-area KIND AREA     its macro or recoil area from the start up to the highest byte ever\n"
+    "                              written, as lower-case hex without spaces on one line (empty: never)";
 
 // "mousesorvekctl sim VERB KIND ...": the simulated devices of the
 // RUNNING program, played through its instance socket; the tool attaches no device of its own.

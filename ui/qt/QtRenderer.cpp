@@ -114,7 +114,9 @@ struct Roles {
           label(dynamic_cast<const Label*>(c)),
           combo(dynamic_cast<const Combo*>(c)),
           palette(dynamic_cast<const ColorPalette*>(c)),
-          edit(dynamic_cast<const Edit*>(c) != nullptr) {}
+          edit(dynamic_cast<const Edit*>(c) != nullptr),
+          row(dynamic_cast<const ListItem*>(c)),
+          textRow(dynamic_cast<const ListLabelElement*>(c)) {}
     const Button* button;
     const Option* option;
     const Progress* progress;
@@ -123,7 +125,19 @@ struct Roles {
     const Combo* combo;
     const ColorPalette* palette;
     bool edit;
+    const ListItem* row;
+    const ListLabelElement* textRow;  // a row that is text only
 };
+
+// A row of a list takes its look from the list's row settings ("itemselectedbkcolor", ...).
+const List* RowList(const ListItem* row) {
+    return row != nullptr ? dynamic_cast<const List*>(const_cast<ListItem*>(row)->GetOwner()) : nullptr;
+}
+
+std::optional<uint32_t> RowSetting(const ListItem* row, std::string_view name) {
+    const List* list = RowList(row);
+    return list != nullptr ? attr::Color(list->GetItemStyle().Get(name)) : std::nullopt;
+}
 
 // The image slot that shows the control's state, before the plain one.
 const char* StateImageSlot(const Control& control, const Roles& roles) {
@@ -308,6 +322,11 @@ class ControlWidget : public QWidget, public ModelView {
         }
         LookPainter box(painter, c, area);
         box.PaintFill();
+        if (roles_.row != nullptr && roles_.row->IsSelected()) {
+            if (auto colour = RowSetting(roles_.row, "itemselectedbkcolor"); colour && *colour >> 24 != 0) {
+                painter.fillRect(area, ArgbColor(*colour));
+            }
+        }
         box_ = &box;  // the images keep inside the rounded corners, clipped at the first one drawn
         DrawImage(painter, area, "bkimage");
         if (roles_.palette != nullptr) {
@@ -415,7 +434,8 @@ class ControlWidget : public QWidget, public ModelView {
     void DrawText(QPainter& painter, const QRect& area) {
         const Label* label = roles_.label;
         const Combo* combo = roles_.combo;  // shows its chosen row's text
-        if ((label == nullptr && combo == nullptr) || roles_.edit) {
+        const ListLabelElement* textRow = roles_.textRow;
+        if ((label == nullptr && combo == nullptr && textRow == nullptr) || roles_.edit) {
             return;
         }
         const std::string text = control_->GetText();
@@ -436,6 +456,13 @@ class ControlWidget : public QWidget, public ModelView {
                 }
             }
         }
+        if (textRow != nullptr && color == 0) {
+            const bool selected = textRow->IsSelected();
+            color = RowSetting(textRow, selected ? "itemselectedtextcolor" : "itemtextcolor").value_or(0);
+            if (color == 0 && selected) {
+                color = RowSetting(textRow, "itemtextcolor").value_or(0);
+            }
+        }
         if (!control_->IsEnabledInTree() && label != nullptr && label->GetDisabledTextColor() != 0) {
             color = label->GetDisabledTextColor();
         }
@@ -444,7 +471,16 @@ class ControlWidget : public QWidget, public ModelView {
         if (manager != nullptr) {
             painter.setFont(ControlFont(*control_, font()));
         }
-        const Edges& pad = label != nullptr ? label->GetTextPadding() : combo->GetTextPadding();
+        Edges rowPad{};
+        if (textRow != nullptr) {
+            const List* list = RowList(textRow);
+            rowPad = list != nullptr
+                         ? attr::EdgesOf(list->GetItemStyle().Get("itemtextpadding")).value_or(Edges{})
+                         : Edges{};
+        }
+        const Edges& pad = label != nullptr   ? label->GetTextPadding()
+                           : combo != nullptr ? combo->GetTextPadding()
+                                              : rowPad;
         const bool multiLine = label != nullptr && label->IsMultiLine();
         auto scale = [&](int v) { return manager != nullptr ? manager->Scale(v) : v; };
         const QRect box =
