@@ -38,23 +38,26 @@ TEST(SimControlTest, PlaysTheProgramsOwnSimulatedDevices) {
     mouse->WriteMemory(19, std::vector<uint8_t>{4});
     mouse->WriteMemory(0xFFFE, std::vector<uint8_t>{0xAB, 0xCD});
     app::SimControl control(bus);
-    Play(control, {
-                      {{"press-dpi", "mouse"}, "ok mouse resolution stage 0"},
-                      {{"read-mem", "mouse", "19", "0x1"}, "ok 00"},
-                      {{"read-mem", "mouse", "0xfffe", "2"}, "ok ab cd"},
-                      {{"press-dpi", "keyboard"}, "error the simulated keyboard has no resolution button"},
-                      {{"unplug", "mouse"}, "ok unplugged mouse"},
-                      {{"unplug", "mouse"}, "error the simulated mouse is already unplugged"},
-                      {{"press-dpi", "mouse"}, "error the simulated mouse is unplugged"},
-                      {{"read-mem", "mouse", "19", "1"}, "ok 00"},  // memory stays readable
-                      // never written: the factory codes it reports, one word a slot
-                      {{"read-keys", "mouse"},
-                       "ok 100100 100200 100400 101000 100800 130100 130200 a00200 000000 000000"},
-                      {{"plug", "mouse"}, "ok plugged mouse"},
-                      {{"plug", "mouse"}, "error the simulated mouse is already plugged in"},
-                      {{"unplug", "headset"},
-                       "error the running program has no simulated headset (it simulates: mouse,keyboard)"},
-                  });
+    Play(control,
+         {
+             {{"press-dpi", "mouse"}, "ok mouse resolution stage 0"},
+             {{"read-mem", "mouse", "19", "0x1"}, "ok 00"},
+             {{"read-mem", "mouse", "0xfffe", "2"}, "ok ab cd"},
+             {{"press-dpi", "keyboard"}, "error the simulated keyboard has no resolution button"},
+             {{"unplug", "mouse"}, "ok unplugged mouse"},
+             {{"unplug", "mouse"}, "error the simulated mouse is already unplugged"},
+             {{"press-dpi", "mouse"}, "error the simulated mouse is unplugged"},
+             {{"read-mem", "mouse", "19", "1"}, "ok 00"},  // memory stays readable
+             // never written: the factory codes it reports, one word a slot
+             {{"read-keys", "mouse"},
+              "ok 100100 100200 100400 101000 100800 130100 130200 a00200 000000 000000"},
+             {{"read-area", "mouse", "macro"}, "ok "},  // never written: an empty line
+             {{"read-area", "mouse", "flash"}, "error bad request: unknown area 'flash' (macro or recoil)"},
+             {{"plug", "mouse"}, "ok plugged mouse"},
+             {{"plug", "mouse"}, "error the simulated mouse is already plugged in"},
+             {{"unplug", "headset"},
+              "error the running program has no simulated headset (it simulates: mouse,keyboard)"},
+         });
     EXPECT_TRUE(mouse->IsPlugged());
     EXPECT_EQ(mouse->ReadMemory(19, 1)[0], 0);
 }

@@ -87,6 +87,8 @@ TEST_F(CtlBinaryTest, BadArgumentsSendNothingAndSayWhy) {
         {"sim read-mem mouse 12x 1", 2, "bad address '12x'"},
         {"sim read-mem mouse 0 -1", 2, "bad length '-1'"},
         {"sim unplug toaster", 2, "unknown device kind 'toaster'"},
+        {"sim read-area mouse", 2, "sim read-area takes KIND AREA"},
+        {"sim read-area mouse flash", 2, "unknown area 'flash': give macro or recoil"},
         {"sim unplug mouse,keyboard", 2, "not one device kind"},
         {"ui", 2, "ui needs a subcommand: tree"},
         {"ui frob", 2, "unknown ui subcommand 'frob'"},

@@ -17,8 +17,23 @@ class QuietDesktop : public ui::IDesktopServices {
     bool HasNotificationArea() const override { return true; }
     void ShowTrayIcon(const std::string&, const std::string&, std::function<void(ui::TrayClick)>) override {}
     void RemoveTrayIcon() override {}
-    void PopupMenu(const ui::Menu&, std::optional<ui::Point>,
-                   std::function<void(const ui::MenuCommand&)>) override {}
+    // Remembers the menu; a test chooses an item with Choose.
+    void PopupMenu(const ui::Menu& menu, std::optional<ui::Point>,
+                   std::function<void(const ui::MenuCommand&)> onCommand) override {
+        menu_ = menu;
+        onCommand_ = std::move(onCommand);
+    }
+    bool MenuOpen() const { return onCommand_ != nullptr; }
+    // The open menu's item `name`, as a user picks it; false when no menu is open or it has no such item.
+    bool Choose(const std::string& name) {
+        if (!onCommand_ || !menu_ || menu_->FindItem(name) == nullptr) {
+            return false;
+        }
+        auto command = std::move(onCommand_);
+        onCommand_ = nullptr;
+        command({name, "", ""});
+        return true;
+    }
     std::optional<std::string> OpenFileDialog(ui::WindowBase*,
                                               const ui::FileDialogOptions& options) override {
         ++dialogs;
@@ -32,6 +47,8 @@ class QuietDesktop : public ui::IDesktopServices {
         return savePath;
     }
 
+    std::optional<ui::Menu> menu_;
+    std::function<void(const ui::MenuCommand&)> onCommand_;
     std::optional<std::string> openPath;
     std::optional<std::string> savePath;
     int dialogs = 0;

@@ -228,6 +228,25 @@ TEST(SimFirmwareTest, WritesLandInTheirOwnAreas) {
     EXPECT_EQ(device.Firmware().Transcript().size(), 4u);
 }
 
+// What "sim read-area" shows: an area up to the highest byte any write reached, whatever came after.
+TEST(SimFirmwareTest, MacroAndRecoilAreasKeepTheirHighestWrittenByte) {
+    SimDevice device(Kinds()[0]);
+    using Area = sim::Firmware::Area;
+    EXPECT_TRUE(device.Firmware().WrittenArea(Area::kMacro).empty());
+    uint8_t status = 0;
+    device.Chunked(0x15, 0, Bytes(70, 0x11), 70, status);  // two chunks
+    device.Chunked(0x15, 0, Bytes(10, 0x22), 10, status);  // a shorter block later
+    Bytes expected(70, 0x11);
+    std::fill_n(expected.begin(), 10, 0x22);
+    EXPECT_THAT(device.Firmware().WrittenArea(Area::kMacro), ElementsAreArray(expected));
+    EXPECT_TRUE(device.Firmware().WrittenArea(Area::kRecoil).empty()) << "each area keeps its own mark";
+    // A chunk the area refuses (past its end) moves no mark.
+    device.Exchange(Request(0x17, 56, 2048 - 8, Bytes(56, 0x33)));
+    EXPECT_TRUE(device.Firmware().WrittenArea(Area::kRecoil).empty());
+    device.Chunked(0x17, 0, Bytes(4, 0x44), 4, status);
+    EXPECT_THAT(device.Firmware().WrittenArea(Area::kRecoil), ElementsAre(0x44, 0x44, 0x44, 0x44));
+}
+
 TEST(SimFirmwareTest, MouseKeyTableHoldsItsFactoryCodesEvenAfterAWrite) {
     SimDevice device(Kinds()[0]);
     const Bytes factory = {0x10, 0x01, 0x00, 0x10, 0x02, 0x00, 0x10, 0x04, 0x00, 0x10,
