@@ -6,6 +6,7 @@
 #include "panels/CustomControls.h"
 #include "panels/DeviceProfileUI.h"
 #include "panels/KeySetControlUI.h"
+#include "panels/MacroControlUI.h"
 #include "platform/Folders.h"
 #include "ui/LayoutBuilder.h"
 #include "ui_test_support.h"
@@ -34,6 +35,10 @@ class MouseLayoutTest : public DeviceTest {
             if (element == "KeySetControlUI") {
                 ui::LayoutBuilder builder(window->GetPaintManager(), resources);
                 return builder.Build(CKeySetControlUI::kLayout, window.get());
+            }
+            if (element == "MacroSetControlUI") {
+                ui::LayoutBuilder builder(window->GetPaintManager(), resources);
+                return builder.Build(CMacroControlUI::kLayout, window.get());
             }
             if (auto device = devices::CreateDeviceControl(element)) {
                 return device;

@@ -25,6 +25,7 @@
 #include "panels/DeviceProfileUI.h"
 #include "panels/KeyButtons.h"
 #include "panels/KeySetControlUI.h"
+#include "panels/MacroControlUI.h"
 #include "panels/qt/CustomPainters.h"
 #include "platform/Folders.h"
 #include "tests/profile_test_support.h"
@@ -66,6 +67,10 @@ class PageWindow : public ui::WindowBase {
         if (elementName == "KeySetControlUI") {
             ui::LayoutBuilder builder(GetPaintManager(), *GetPaintManager().GetResources());
             return builder.Build(CKeySetControlUI::kLayout, this);
+        }
+        if (elementName == "MacroSetControlUI") {
+            ui::LayoutBuilder builder(GetPaintManager(), *GetPaintManager().GetResources());
+            return builder.Build(CMacroControlUI::kLayout, this);
         }
         return panels::CreateCustomControl(elementName);
     }
