@@ -264,6 +264,10 @@ void CHalvenorMouseDevice::RebuildKeyInfo(const profiles::LightNameLists& names)
     keyInfo_.UpdateLogo(*this, profile_.GetLightInfo().selectItem, names.modeNames, names.customNames,
                         translate);
     ShowKeySetNames(macroNames);
+    // Its capacity line is a formatted text: made again in the current language.
+    if (CMacroControlUI* macros = MacroPanel()) {
+        macros->ShowUsage();
+    }
 }
 
 void CHalvenorMouseDevice::RepairKeyAssignments() {

@@ -78,6 +78,7 @@ namespace {
 template <class Visit>
 bool ForEachProfileKey(const std::string& profileFolder, std::string_view skipIdentifier, Visit visit) {
     const CJsonFile files;
+    // Only its file names are used, which are the same for every kind.
     const profiles::ProfileStore store(profiles::ProfileKind::Mouse, profileFolder, "");
     const Json::Value list = files.ReadJsonFile(store.ListFilePath());
     bool allWritten = true;

@@ -434,7 +434,8 @@ class ControlWidget : public QWidget, public ModelView {
     void DrawText(QPainter& painter, const QRect& area) {
         const Label* label = roles_.label;
         const Combo* combo = roles_.combo;  // shows its chosen row's text
-        const ListLabelElement* textRow = roles_.textRow;
+        // A combo's rows show in its drop-down, never where the model lays them out below it.
+        const ListLabelElement* textRow = RowList(roles_.textRow) != nullptr ? roles_.textRow : nullptr;
         if ((label == nullptr && combo == nullptr && textRow == nullptr) || roles_.edit) {
             return;
         }
