@@ -31,7 +31,7 @@ void DeviceRoutes::WriteMacroMemory(CHalvenorUSBDevice& device) {
 }
 
 void DeviceRoutes::SaveMacros(CHalvenorUSBDevice& device, CMacroControlUI& panel) {
-    if (panel.SelectedMacro() < 0) {
+    if (!panel.ShowsMacro()) {
         return;
     }
     if (!panel.Save()) {

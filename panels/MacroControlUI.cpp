@@ -159,6 +159,20 @@ std::optional<macro::MacroEntry> CMacroControlUI::SelectedEntry() const {
     return macro::MacroEntry{row->GetText(), row->GetUserData()};
 }
 
+std::optional<macro::MacroEntry> CMacroControlUI::ShownEntry() const {
+    ui::List* list = NameList();
+    if (list == nullptr || shownIdentity_.empty()) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const ui::Control* row = list->GetItemAt(i);
+        if (row->GetUserData() == shownIdentity_) {
+            return macro::MacroEntry{row->GetText(), shownIdentity_};
+        }
+    }
+    return std::nullopt;
+}
+
 void CMacroControlUI::SelectMacro(int index) {
     if (ui::List* list = NameList()) {
         list->SelectItem(index, false, false);
@@ -168,6 +182,7 @@ void CMacroControlUI::SelectMacro(int index) {
 
 void CMacroControlUI::LoadMacro() {
     const auto entry = SelectedEntry();
+    shownIdentity_ = entry ? entry->identity : std::string();
     if (!entry) {
         ShowEvents({}, -1);
         EnableActions(false);
@@ -260,7 +275,7 @@ std::optional<std::string> CMacroControlUI::ImportMacro(const std::vector<MacroE
 }
 
 bool CMacroControlUI::ExportMacro(const std::string& path) const {
-    const auto entry = SelectedEntry();
+    const auto entry = ShownEntry();
     if (!entry) {
         return false;
     }
@@ -390,7 +405,7 @@ void CMacroControlUI::MarkUnreleased() {
 }
 
 bool CMacroControlUI::Save() {
-    const auto entry = SelectedEntry();
+    const auto entry = ShownEntry();
     ui::List* list = ActionList();
     if (!entry || list == nullptr) {
         return false;
@@ -529,7 +544,7 @@ void CMacroControlUI::SetCapacity(size_t bytes) {
 }
 
 macro::MacroUsage CMacroControlUI::Usage() const {
-    const auto selected = SelectedEntry();
+    const auto selected = ShownEntry();
     std::vector<std::vector<MacroEvent>> entries;
     for (const macro::MacroEntry& entry : store_.ReadList()) {
         entries.push_back(selected && entry.identity == selected->identity

@@ -61,8 +61,9 @@ class CMacroControlUI : public ui::HorizontalLayout {
     // The selected macro as a ".mac" file at `path`.
     bool ExportMacro(const std::string& path) const;
 
-    // The rows into the selected macro's file: each delay brought to 0-65535 and shown as saved; a row
-    // without an event is left out. False without a selected macro or when the file was not written.
+    bool ShowsMacro() const { return ShownEntry().has_value(); }
+    // The rows into the shown macro's file: each delay brought to 0-65535 and shown as saved; a row
+    // without an event is left out. False without a shown macro or when the file was not written.
     bool Save();
 
     void MoveRow(RowMove move);
@@ -91,6 +92,9 @@ class CMacroControlUI : public ui::HorizontalLayout {
     ui::List* NameList() const;
     ui::List* ActionList() const;
     std::optional<macro::MacroEntry> SelectedEntry() const;
+    // The macro whose actions the rows show, with its name as listed now. The selection may already have
+    // moved on when a delay edit that loses the focus saves them.
+    std::optional<macro::MacroEntry> ShownEntry() const;
     void ShowEvents(const std::vector<macro::MacroEvent>& events, int selected);
     void AddActionRow(const macro::MacroEvent& event, int index);
     void MarkUnreleased();
@@ -99,6 +103,7 @@ class CMacroControlUI : public ui::HorizontalLayout {
     std::string Text(std::string_view id) const;
 
     macro::MacroStore store_{""};
+    std::string shownIdentity_;
     size_t capacity_ = 0;
     uint16_t fixedDelay_ = kDefaultFixedDelay;
 };

@@ -132,6 +132,24 @@ TEST_F(MacroRoutesTest, EditsAreSavedAtOnceAndTheMouseTakesEveryOne) {
     ExpectMacroMemoryFollowsTheList();
 }
 
+// Picking another macro takes the focus from a delay being typed before the new macro shows: the delay
+// goes to the macro it was typed in, and the other macro's file stays as it was.
+TEST_F(MacroRoutesTest, ADelayTypedBeforePickingAnotherMacroStaysWithItsMacro) {
+    Open();
+    Find("macro_btn_name_add")->Click();
+    Find("macro_inset_moveleftkey_btn")->Click();
+    Find("macro_btn_name_add")->Click();
+    Find("macro_inset_moveupkey_btn")->Click();
+    auto* edit = dynamic_cast<ui::Edit*>(ui::PaintManager::FindSubControl(Row(0), "macro_delay"));
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    edit->SetText("321");
+    dynamic_cast<ui::List*>(Find("macro_name_list"))->SelectItem(0, true, true);  // as a click on macro_1
+    EXPECT_EQ(Saved(1), (std::vector<macro::MacroEvent>{{5, 1, true, 321}}));
+    EXPECT_EQ(Saved(0), (std::vector<macro::MacroEvent>{{4, 1, true, 50}}));
+    EXPECT_EQ(Delay(0), "50") << "macro_1 is shown";
+}
+
 TEST_F(MacroRoutesTest, ARowWithoutAnEventIsLeftOutAndTheRowsAfterItAreKept) {
     Open();
     Find("macro_btn_name_add")->Click();
