@@ -1,10 +1,5 @@
 #include "macro/MacroEdits.h"
 
-#include <json/reader.h>
-
-#include <fstream>
-#include <memory>
-
 #include "macro/MacroImage.h"
 #include "platform/Diagnostics.h"
 #include "profiles/JsonFile.h"
@@ -13,8 +8,6 @@
 
 namespace macro {
 namespace {
-
-constexpr int kKnownTypes[] = {1, 2, 3, 4, 5, 9, 10};
 
 bool Renumber(std::array<uint8_t, 3>& code, const std::array<uint8_t, 3>& defaultCode, size_t removed) {
     if (!IsMacroKey(code) || code[1] < removed) {
@@ -26,26 +19,6 @@ bool Renumber(std::array<uint8_t, 3>& code, const std::array<uint8_t, 3>& defaul
         --code[1];
     }
     return true;
-}
-
-bool IsKnownEvent(const Json::Value& event) {
-    if (!event.isObject()) {
-        return false;
-    }
-    const Json::Value& type = event["Type"];
-    const Json::Value& button = event["Button"];
-    const Json::Value& action = event["Action"];
-    const Json::Value& delay = event["Delay"];
-    if (!type.isInt() || !button.isInt() || !action.isString() ||
-        !(delay.isString() || (delay.isIntegral() && !delay.isBool()))) {
-        return false;
-    }
-    for (int known : kKnownTypes) {
-        if (type.asInt() == known) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -134,80 +107,6 @@ bool RenumberProfilesAfterRemove(const std::string& profileFolder, size_t remove
                              [&](std::array<uint8_t, 3>& code, const std::array<uint8_t, 3>& defaultCode) {
                                  return Renumber(code, defaultCode, removed);
                              });
-}
-
-ImportedMacro ParseImport(std::string_view text) {
-    ImportedMacro result;
-    if (text.size() > kMaxImportBytes) {
-        result.problem = ImportProblem::kUnreadable;
-        return result;
-    }
-    Json::CharReaderBuilder builder;
-    Json::Value root;
-    std::string errors;
-    bool parsed = false;
-    try {
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-    } catch (const std::exception&) {
-        // The reader throws on nesting deeper than its stack limit.
-    }
-    if (!parsed || !root.isObject()) {
-        result.problem = ImportProblem::kNotJson;
-        return result;
-    }
-    const Json::Value& events = root["Events"];
-    if (!events.isArray()) {
-        result.problem = ImportProblem::kNoEvents;
-        return result;
-    }
-    if (events.size() > kMaxImportEvents) {
-        result.problem = ImportProblem::kTooManyEvents;
-        return result;
-    }
-    for (const Json::Value& event : events) {
-        if (!IsKnownEvent(event)) {
-            result.problem = ImportProblem::kUnknownEvent;
-            return result;
-        }
-    }
-    result.events = EventsFromJson(events);
-    return result;
-}
-
-ImportedMacro ReadImportFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (in) {
-        // One byte past the limit tells a file that is too large from one that just fits.
-        text.resize(kMaxImportBytes + 1);
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<size_t>(in.gcount()));
-    }
-    if (!in && !in.eof()) {
-        return {ImportProblem::kUnreadable, {}};
-    }
-    if (text.size() > kMaxImportBytes) {
-        return {ImportProblem::kUnreadable, {}};
-    }
-    return ParseImport(text);
-}
-
-std::string_view ImportProblemText(ImportProblem problem) {
-    switch (problem) {
-        case ImportProblem::kNone:
-            return {};
-        case ImportProblem::kUnreadable:
-            return "macro_import_unreadable";
-        case ImportProblem::kNotJson:
-        case ImportProblem::kNoEvents:
-            return "macro_import_not_macro";
-        case ImportProblem::kTooManyEvents:
-            return "macro_import_too_long";
-        case ImportProblem::kUnknownEvent:
-            return "macro_import_unknown_event";
-    }
-    return {};
 }
 
 MacroUsage MeasureUsage(std::span<const std::vector<MacroEvent>> entries, size_t capacity) {

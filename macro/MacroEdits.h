@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "macro/MacroEvent.h"
+#include "macro/MacroImport.h"
 #include "macro/MacroStore.h"
 #include "profiles/ProfileData.h"
 
@@ -34,31 +35,6 @@ bool ProfilesUseMacro(const std::string& profileFolder, size_t index, std::strin
 // False when a file that needed a change could not be written; the others are still done.
 bool RenumberProfilesAfterRemove(const std::string& profileFolder, size_t removed,
                                  std::string_view skipIdentifier);
-
-// ---- import
-inline constexpr size_t kMaxImportEvents = 2000;
-inline constexpr size_t kMaxImportBytes = 1u << 20;
-
-enum class ImportProblem {
-    kNone,
-    kUnreadable,     // missing, unreadable, or larger than kMaxImportBytes
-    kNotJson,        // not a JSON object
-    kNoEvents,       // no "Events" array
-    kTooManyEvents,  // more than kMaxImportEvents
-    kUnknownEvent,   // an element that is not an event object of a known type
-};
-
-struct ImportedMacro {
-    ImportProblem problem = ImportProblem::kNone;
-    std::vector<MacroEvent> events;
-};
-
-// A ".mac" file offered for import: a JSON object with an "Events" array of event objects of the known
-// types (1, 2, 3, 4, 5, 9, 10), each with integer "Type" and "Button", a string "Action" and a "Delay".
-ImportedMacro ReadImportFile(const std::string& path);
-ImportedMacro ParseImport(std::string_view text);
-// The language key of the message that refuses an import.
-std::string_view ImportProblemText(ImportProblem problem);
 
 // ---- capacity
 struct MacroUsage {
