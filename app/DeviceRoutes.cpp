@@ -6,6 +6,7 @@
 #include "base/CaseBlind.h"
 #include "devices/KeyboardDevice.h"
 #include "devices/MouseDevice.h"
+#include "macro/KeyCodeTable.h"
 #include "panels/DeviceProfileUI.h"
 #include "panels/KeySetControlUI.h"
 #include "platform/Diagnostics.h"
@@ -501,6 +502,19 @@ void DeviceRoutes::StageTyped(Context& c) {
 void DeviceRoutes::ApplyKey(Context& c) {
     if (CHalvenorMouseDevice* mouse = Mouse(c); mouse != nullptr && mouse->ApplyKeyAssignment()) {
         c.routes.host_.EnableControls(false, false);
+    }
+}
+
+void DeviceRoutes::CaptureKey(const capture::InputEvent& event) {
+    auto* mouse = dynamic_cast<CHalvenorMouseDevice*>(host_.CurrentDevice());
+    CKeySetControlUI* panel = mouse != nullptr ? mouse->KeySetPanel() : nullptr;
+    const auto row = keycodes::FindKeyByKeystroke(event.scan, event.extended);
+    if (panel == nullptr || !event.down || !row) {
+        return;
+    }
+    panel->TakeCapturedKey(*row);
+    if (mouse->ApplyKeyAssignment()) {
+        host_.EnableControls(false, false);
     }
 }
 

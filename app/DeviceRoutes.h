@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "macro/InputCapture.h"
 #include "ui/Desktop.h"
 #include "ui/Events.h"
 
@@ -68,6 +69,9 @@ class DeviceRoutes {
     // yet written are written, as Apply does, or left as they are, as the user answers. False when the
     // user cancels or the write they asked for fails; then nothing is left.
     bool ConfirmLeavingKeys(CHalvenorUSBDevice* device);
+    // A key pressed into the key assignment field: a modifier selects its option, any other key becomes
+    // the key; the assignment is then applied as Save does.
+    void CaptureKey(const capture::InputEvent& event);
 
     static CDeviceProfileUI* ProfilePanel(CHalvenorUSBDevice& device);
 

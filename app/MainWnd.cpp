@@ -156,6 +156,9 @@ void CMainWnd::Notify(ui::Notification& notification) {
         OpenMainMenu();
     } else if (type == "click" && HandleClick(notification)) {
         return;
+    } else if ((type == "setfocus" || type == "killfocus") &&
+               base::EqualsNoCase(name, CKeySetControlUI::kKeyCaptureEdit)) {
+        SendMessage(kMsgHookControl, type == "setfocus" ? 1 : 0);
     } else {
         routes_.Handle(notification);
     }
@@ -205,6 +208,8 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
     } else if (message == ui::kMsgDestroy) {
         OnDestroy();
         handled = true;
+    } else if (HandleHookMessage(message, wParam, lParam)) {
+        handled = true;
     } else if (message == app::kMsgBuildUpdateList) {
         // Answered also while the system sleeps: the worker waits for it.
         handled = true;
@@ -214,6 +219,7 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
     } else if (message == ui::kMsgActivate) {
         active_ = wParam != 0;
         SetHovered(active_);
+        CaptureActivation(active_);
     } else if (message == ui::kMsgMouseLeave || message == ui::kMsgMouseHover) {
         diag::Write(message == ui::kMsgMouseLeave ? "鼠标移出" : "鼠标移入");
         if (!active_) {
@@ -495,6 +501,7 @@ void CMainWnd::SetLightControl(int value) {
 void CMainWnd::OnDestroy() {
     diag::Write("退出测试");
     CloseChildWindows();
+    hook_.Uninstall();
     desktop_.RemoveTrayIcon();
     // Already hidden by the toolkit's destroy handling, so no worker's last message shows.
     workers_.StopAll();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/DeviceBus.h"
+#include "app/DeviceHook.h"
 #include "app/DeviceList.h"
 #include "app/DeviceRoutes.h"
 #include "app/DeviceScanner.h"
@@ -17,6 +18,7 @@
 #include "app/UpdateCheck.h"
 #include "app/WorkerSlots.h"
 #include "devices/MouseDevice.h"
+#include "macro/InputCapture.h"
 #include "ui/Desktop.h"
 #include "ui/WindowBase.h"
 
@@ -42,6 +44,11 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     // The close code of an end the user did not choose (SIGTERM, SIGINT): nothing is asked, and key
     // changes not yet written to a device stay unwritten.
     static constexpr int kCloseUnasked = 0x5157;
+    // Hook control: wParam 1 installs the single-key capture for this window, 0 removes it.
+    static constexpr uint32_t kMsgHookControl = ui::kMsgUser + 30;
+    // Ours: a capture that could not start is reported once the focus change that asked for it is over
+    // (wParam: the capture::Failure).
+    static constexpr uint32_t kMsgCaptureFailed = ui::kMsgUser + 31;
 
     explicit CMainWnd(ui::IDesktopServices& desktop);
     ~CMainWnd() override;
@@ -62,6 +69,9 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     void UseDeviceBus(app::DeviceBus bus) { deviceBus_ = std::move(bus); }
     // Where a keyboard's key repeat also takes effect (it outlives the window); before Create.
     void UseKeyRepeat(platform::IKeyRepeat* keyRepeat) { keyRepeat_ = keyRepeat; }
+    // What captures a pressed key for the key assignment field. Without it the field says so and offers
+    // its list of keys.
+    void UseInputCapture(std::unique_ptr<capture::IInputCapture> capture);
     // Null until "windowinit".
     app::DeviceList* GetDeviceList() const { return deviceList_.get(); }
     const app::DeviceScanner* GetDeviceScanner() const { return scanner_.get(); }
@@ -105,6 +115,11 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     bool HandleClick(const ui::Notification& notification);
     // Control notifications of the second message table are only taken while the system is awake.
     bool HandleAwakeMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // The hook control, the captured keys and a capture that could not start (MainWndCapture.cpp).
+    bool HandleHookMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // A capture the window's deactivation ended resumes when it is active again.
+    void CaptureActivation(bool active);
+    void ShowCaptureFailure(capture::Failure failure);
 
     // app::IRouteHost
     CHalvenorUSBDevice* CurrentDevice() override;
@@ -153,6 +168,10 @@ class CMainWnd : public ui::WindowBase, private app::IRouteHost, private IFirmwa
     std::unique_ptr<app::DeviceScanner> scanner_;
     std::unique_ptr<app::DeviceList> deviceList_;
     std::unique_ptr<app::UpdateChecker> updateChecker_;
+    // The hook stops its capture before the capture goes.
+    std::unique_ptr<capture::IInputCapture> capture_;
+    CDeviceHook hook_;
+    bool resumeCapture_ = false;
     // Last: stopped before the scanner and the device pages it reaches go.
     app::WorkerSlots workers_;
 };

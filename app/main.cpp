@@ -24,6 +24,7 @@
 #include "platform/Folders.h"
 #include "platform/KeyRepeat.h"
 #include "platform/linux/SingleInstance.h"
+#include "platform/linux/X11InputCapture.h"
 #include "sim/SimRequest.h"
 #include "ui/Desktop.h"
 #include "ui/LiveTree.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
         auto mainWindow = std::make_unique<CMainWnd>(desktop);
         mainWindow->UseDeviceBus(std::move(bus));
         mainWindow->UseKeyRepeat(keyRepeat.get());
+        mainWindow->UseInputCapture(std::make_unique<platform::X11InputCapture>(
+            [&loop](std::function<void()> task) { loop.Post(std::move(task)); }));
         window = std::move(mainWindow);
     }
     if (instance) {

@@ -20,7 +20,7 @@ constexpr std::string_view kFunctionCombo = "keyset_function_combo";
 constexpr std::string_view kPageSwitch = "function_switch_tablayout";
 constexpr std::string_view kLayoutName = "keyset_layout";
 constexpr std::string_view kModifierPrefix = "key_ComBox_check_";
-constexpr std::string_view kKeyEdit = "keyset_keyboard_text_edit";
+constexpr std::string_view kKeyEdit = CKeySetControlUI::kKeyCaptureEdit;
 constexpr std::string_view kMacroCombo = "keyset_macro_combo";
 constexpr std::string_view kRepeatCombo = "keyset_macro_over_combo";
 constexpr std::string_view kRepeatLayout = "keyset_macro_cycle_layout";
@@ -376,6 +376,27 @@ int CKeySetControlUI::GetModifierOption() const {
 void CKeySetControlUI::SetKeyText(std::string_view textId) {
     if (auto* edit = Find<ui::Edit>(kKeyEdit)) {
         edit->SetText(translate_ ? translate_(textId) : std::string(textId));
+    }
+}
+
+void CKeySetControlUI::TakeCapturedKey(size_t keyRow) {
+    const auto table = keycodes::KeyCodeTable();
+    if (keyRow >= kKeyRowEnd) {
+        return;
+    }
+    if (keyRow < kFirstKeyRow) {
+        SetModifierOption(static_cast<int>(keyRow % 4) + 1);
+        return;
+    }
+    const auto& key = table[keyRow];
+    SetCurrentAssignment({key.kind, current_.type == key.kind ? current_.p1 : uint8_t{0}, key.code2});
+    SelectRow(kKeyListCombo, static_cast<int>(keyRow - kFirstKeyRow));
+    SetKeyText(key.textId);
+}
+
+void CKeySetControlUI::ShowKeyList(bool show) {
+    if (auto* list = Find<ui::Control>(kKeyListCombo)) {
+        list->SetVisible(show);
     }
 }
 

@@ -24,6 +24,8 @@ class CKeySetControlUI : public ui::HorizontalLayout {
   public:
     // Built by the window's builder callback for the element "KeySetControlUI".
     static constexpr const char* kLayout = "XML\\CustomControlXML\\KeySetControl.xml";
+    // Takes a pressed key; the list stands in where keys cannot be captured.
+    static constexpr const char* kKeyCaptureEdit = "keyset_keyboard_text_edit";
     static constexpr const char* kKeyListCombo = "keyset_keyboard_key_combo";
     static constexpr const char* kUnknownText = "keyset_unknown_text";
     static constexpr int kRowHeight = 30;
@@ -59,6 +61,10 @@ class CKeySetControlUI : public ui::HorizontalLayout {
     void SetModifierOption(int index);
     int GetModifierOption() const;
     void SetKeyText(std::string_view textId);
+    // A key of the key code table pressed into the key field: a modifier selects its option (left and
+    // right alike), any other key becomes parameter 2 and is named in the field.
+    void TakeCapturedKey(size_t keyRow);
+    void ShowKeyList(bool show);
     void EnableKeySetButtons(bool enable);
     // Each button only while it has something to do: Save a typed number not yet kept, Cancel a picked
     // key changed since it was picked, Apply keys not yet written to the device.
