@@ -328,6 +328,8 @@ class XSession {
 
     const std::string& Error() const { return error_; }
     const fs::path& Dir() const { return dir_; }
+    // The display's name, e.g. ":5".
+    const std::string& DisplayName() const { return display_; }
     fs::path DiagFile() const { return dir_ / "diag.log"; }
 
     std::vector<std::string> Env(const std::vector<std::string>& extra = {}) const {
