@@ -72,15 +72,7 @@ class X11CaptureSessionTest : public guitest::SessionTest {
         // A window of ours with the focus, as the program's has when its field is entered.
         window_ = Window(0, 0);
         XSelectInput(x_, window_, KeyPressMask | KeyReleaseMask | ExposureMask);
-        XMapRaised(x_, window_);
-        XSync(x_, False);
-        ASSERT_TRUE(guitest::WaitUntil([&] {
-            XWindowAttributes attributes;
-            XGetWindowAttributes(x_, window_, &attributes);
-            return attributes.map_state == IsViewable;
-        }));
-        XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
-        XSync(x_, False);
+        ASSERT_TRUE(ShowAndFocus(window_));
     }
     void TearDown() override {
         capture_.reset();
@@ -89,6 +81,18 @@ class X11CaptureSessionTest : public guitest::SessionTest {
         }
     }
 
+    bool ShowAndFocus(::Window window) {
+        XMapRaised(x_, window);
+        XSync(x_, False);
+        const bool shown = guitest::WaitUntil([&] {
+            XWindowAttributes attributes;
+            XGetWindowAttributes(x_, window, &attributes);
+            return attributes.map_state == IsViewable;
+        });
+        XSetInputFocus(x_, window, RevertToParent, CurrentTime);
+        XSync(x_, False);
+        return shown;
+    }
     // Mapped without the window manager, which has been seen to take its time.
     ::Window Window(int x, int y) {
         XSetWindowAttributes attributes{};
@@ -237,16 +241,7 @@ TEST_F(X11CaptureSessionTest, AKeyboardHeldElsewhereIsSaidAndTheFocusLeavingEnds
 
     ASSERT_EQ(Start({}), Failure::Ok);
     // Another window takes the focus, as a click elsewhere makes the window manager do.
-    const ::Window elsewhere = Window(300, 0);
-    XMapRaised(x_, elsewhere);
-    XSync(x_, False);
-    ASSERT_TRUE(guitest::WaitUntil([&] {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(x_, elsewhere, &attributes);
-        return attributes.map_state == IsViewable;
-    }));
-    XSetInputFocus(x_, elsewhere, RevertToParent, CurrentTime);
-    XSync(x_, False);
+    ASSERT_TRUE(ShowAndFocus(Window(300, 0)));
     ASSERT_TRUE(tasks_.RunUntil([&] { return ended_.has_value(); }));
     EXPECT_EQ(*ended_, Failure::FocusLost);
     EXPECT_FALSE(capture_->IsRunning());
