@@ -2,6 +2,7 @@
 
 #include "device/lighting/KeyboardLighting.h"
 #include "devices/LightPanelData.h"
+#include "macro/MacroEdits.h"
 #include "macro/MacroImage.h"
 #include "macro/MacroStore.h"
 #include "panels/DeviceProfileUI.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr uint8_t kMacroTypeA = 0x70;
-constexpr uint8_t kMacroTypeB = 0x71;
 constexpr uint16_t kKeyPressFirst = 0x0500;
 constexpr uint16_t kKeyReleaseFirst = 0x0600;
 constexpr uint16_t kKeyReleaseLast = 0x06FF;
@@ -192,16 +191,7 @@ void CHalvenorKeyboardDevice::LoadCustomColours() {
 }
 
 void CHalvenorKeyboardDevice::RepairKeyAssignments() {
-    const size_t macros = macro::MacroStore(UserFolder()).ReadList().size();
-    bool changed = false;
-    for (KeyAssignment& key : keys_) {
-        const bool macroKey = key.assignment[0] == kMacroTypeA || key.assignment[0] == kMacroTypeB;
-        if (macroKey && key.assignment[1] >= macros) {
-            key.assignment = key.defaultAssignment;
-            changed = true;
-        }
-    }
-    if (changed) {
+    if (macro::ResetKeysPastList(keys_, macro::MacroStore(UserFolder()).ReadList().size())) {
         profile_.SetKeyList(keys_);
         SaveProfile();
         RefreshPanels();

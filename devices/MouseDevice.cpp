@@ -9,6 +9,7 @@
 #include "device/lighting/DeviceLighting.h"
 #include "devices/LightPanelData.h"
 #include "devices/MouseStageControls.h"
+#include "macro/MacroEdits.h"
 #include "macro/MacroImage.h"
 #include "macro/MacroStore.h"
 #include "panels/DeviceProfileUI.h"
@@ -21,9 +22,6 @@
 #include "profiles/LightNames.h"
 
 namespace {
-
-constexpr uint8_t kMacroTypeA = 0x70;
-constexpr uint8_t kMacroTypeB = 0x71;
 
 int32_t Pack(int low, int high) {
     return static_cast<int32_t>((static_cast<uint32_t>(low) & 0xFFFF) | (static_cast<uint32_t>(high) << 16));
@@ -271,16 +269,7 @@ void CHalvenorMouseDevice::RebuildKeyInfo(const profiles::LightNameLists& names)
 }
 
 void CHalvenorMouseDevice::RepairKeyAssignments() {
-    const size_t macros = macro::MacroStore(UserFolder()).ReadList().size();
-    bool changed = false;
-    for (KeyAssignment& key : keys_) {
-        const bool macroKey = key.assignment[0] == kMacroTypeA || key.assignment[0] == kMacroTypeB;
-        if (macroKey && key.assignment[1] >= macros) {
-            key.assignment = key.defaultAssignment;
-            changed = true;
-        }
-    }
-    if (changed) {
+    if (macro::ResetKeysPastList(keys_, macro::MacroStore(UserFolder()).ReadList().size())) {
         profile_.SetKeyList(keys_);
         SaveProfile();
         RefreshPanels();

@@ -36,6 +36,17 @@ bool UsesMacro(const std::vector<KeyAssignment>& keys, size_t index) {
     return false;
 }
 
+bool ResetKeysPastList(std::vector<KeyAssignment>& keys, size_t count) {
+    bool changed = false;
+    for (KeyAssignment& key : keys) {
+        if (IsMacroKey(key.assignment) && key.assignment[1] >= count) {
+            key.assignment = key.defaultAssignment;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 bool RenumberAfterRemove(std::vector<KeyAssignment>& keys, size_t removed) {
     bool changed = false;
     for (KeyAssignment& key : keys) {

@@ -27,6 +27,10 @@ bool UsesMacro(const std::vector<KeyAssignment>& keys, size_t index);
 // one place down. True when a key changed.
 bool RenumberAfterRemove(std::vector<KeyAssignment>& keys, size_t removed);
 
+// Keys that play a macro past the end of a list of `count` take their default back (the list lost
+// macros behind the profile's back). True when a key changed.
+bool ResetKeysPastList(std::vector<KeyAssignment>& keys, size_t count);
+
 // Whether a key of any profile in the folder but `skipIdentifier` plays macro `index`.
 bool ProfilesUseMacro(const std::string& profileFolder, size_t index, std::string_view skipIdentifier);
 

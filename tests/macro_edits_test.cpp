@@ -41,6 +41,21 @@ TEST(MacroKeys, RemovingAMacroResetsItsKeysAndMovesLaterOnesDown) {
     EXPECT_FALSE(RenumberAfterRemove(untouched, 3));
 }
 
+TEST(MacroKeys, KeysOfMacrosPastTheListTakeTheirDefault) {
+    std::vector<KeyAssignment> keys = {
+        Key({0x70, 1, 0}),                      // within a list of two: kept
+        Key({0x70, 2, 0}, {0x10, 0x02, 0x00}),  // past it: its default
+        Key({0x71, 5, 3}),                      // counted, past it: its default
+        Key({0x20, 9, 0x06}),                   // not a macro: kept
+    };
+    ASSERT_TRUE(ResetKeysPastList(keys, 2));
+    const std::vector<Code> codes = {keys[0].assignment, keys[1].assignment, keys[2].assignment,
+                                     keys[3].assignment};
+    EXPECT_THAT(codes, ::testing::ElementsAre(Code{0x70, 1, 0}, Code{0x10, 2, 0}, Code{0x10, 1, 0},
+                                              Code{0x20, 9, 6}));
+    EXPECT_FALSE(ResetKeysPastList(keys, 2));
+}
+
 class MacroProfilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
