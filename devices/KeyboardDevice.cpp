@@ -306,16 +306,7 @@ void CHalvenorKeyboardDevice::SetFunctionPage(int type) {
 
 void CHalvenorKeyboardDevice::BuildPanels() {
     BindDevicePicture();
-    auto* panel = dynamic_cast<CDeviceProfileUI*>(FindControlByClass("DeviceProfile"));
-    if (panel == nullptr) {
-        return;
-    }
-    panel->SetDeviceKind(static_cast<int>(DeviceKind::Keyboard));
-    panel->SetProfilePaths(UserFolder(), DefaultProfilePath());
-    panel->LoadProfileList();
-    SetFunctionPage(kFirstFunctionPage);
-    panel->SelectTab(kFirstFunctionPage - 1);
-    SetProfileBaseName(panel->GetCurrentProfileId());
+    OpenProfilePanel(DeviceKind::Keyboard, kFirstFunctionPage);
 }
 
 void CHalvenorKeyboardDevice::RefreshPanels() {

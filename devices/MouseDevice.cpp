@@ -522,18 +522,11 @@ void CHalvenorMouseDevice::SetFunctionPage(int type) {
 void CHalvenorMouseDevice::BuildPanels() {
     BindDevicePicture();
     FillLightPanel();
-    auto* panel = dynamic_cast<CDeviceProfileUI*>(FindControlByClass("DeviceProfile"));
-    if (panel == nullptr) {
-        return;
-    }
-    panel->SetDeviceKind(static_cast<int>(DeviceKind::Mouse));
-    panel->SetProfilePaths(UserFolder(), DefaultProfilePath());
-    panel->LoadProfileList();
     // The page opens on the resolution stages, the settings a mouse has before its key and light panels
     // exist; its tab says so.
-    SetFunctionPage(kFirstFunctionPage);
-    panel->SelectTab(kFirstFunctionPage - 1);
-    SetProfileBaseName(panel->GetCurrentProfileId());
+    if (OpenProfilePanel(DeviceKind::Mouse, kFirstFunctionPage) == nullptr) {
+        return;
+    }
     if (CMacroControlUI* macros = MacroPanel()) {
         macros->SetMacroFolder(UserFolder());
     }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "device/lighting/LightingRunner.h"
+#include "panels/DeviceProfileUI.h"
 #include "panels/KeyButtons.h"
 #include "platform/Diagnostics.h"
 #include "platform/Folders.h"
@@ -394,6 +395,20 @@ void CHalvenorUSBDevice::RequestEntryTimer(uintptr_t id, uint32_t elapseMs) {
 }
 
 // ---- picture, lights and pages
+
+CDeviceProfileUI* CHalvenorUSBDevice::OpenProfilePanel(DeviceKind kind, int firstFunctionPage) {
+    auto* panel = dynamic_cast<CDeviceProfileUI*>(FindControlByClass("DeviceProfile"));
+    if (panel == nullptr) {
+        return nullptr;
+    }
+    panel->SetDeviceKind(static_cast<int>(kind));
+    panel->SetProfilePaths(UserFolder(), DefaultProfilePath());
+    panel->LoadProfileList();
+    SetFunctionPage(firstFunctionPage);
+    panel->SelectTab(firstFunctionPage - 1);
+    SetProfileBaseName(panel->GetCurrentProfileId());
+    return panel;
+}
 
 void CHalvenorUSBDevice::BindDevicePicture() {
     if (layoutFile_.empty()) {

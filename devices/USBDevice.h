@@ -33,6 +33,8 @@ class CDeviceOptionUI;
 //
 // The computed lighting frames are shown on the device picture only; nothing is streamed to the
 // device, which runs its own effects from the settings record.
+class CDeviceProfileUI;
+
 class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEntryTarget {
   public:
     static constexpr uint8_t kNoSlot = 126;
@@ -172,6 +174,9 @@ class CHalvenorUSBDevice : public ui::HorizontalLayout, public panels::IDeviceEn
         frameRequested_ = true;
         lightThread_.Poke();
     }
+    // The page's profile panel lists the kind's profiles and the page opens on `firstFunctionPage`, its
+    // tab selected; nullptr (and nothing done) when the page has no profile panel.
+    CDeviceProfileUI* OpenProfilePanel(DeviceKind kind, int firstFunctionPage);
     // Asks the selector entry for one of its timers (any thread).
     void RequestEntryTimer(uintptr_t id, uint32_t elapseMs);
     // How long after a device-side settings change its settings are read back.
